@@ -1,0 +1,124 @@
+#include "service_host.h"
+#include "static_files.h"
+
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+#include <cstdio>
+
+ServiceResponse ServiceResponse::json(const QByteArray &body, int status)
+{
+    return {status, "application/json; charset=utf-8", body, {}};
+}
+
+ServiceResponse ServiceResponse::text(const QByteArray &body, int status, const QByteArray &type)
+{
+    return {status, type, body, {}};
+}
+
+ServiceResponse ServiceResponse::notFound()
+{
+    return text("Not Found", 404);
+}
+
+QByteArray ServiceRequest::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+QString ServiceRequest::queryValue(const QString &key) const
+{
+    return QUrlQuery(query).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+ServiceHost::ServiceHost(const QString &dataDir, const QString &logPath)
+    : m_dataDir(dataDir)
+{
+    if (!logPath.isEmpty()) {
+        m_log.setFileName(logPath);
+        m_log.open(QIODevice::WriteOnly | QIODevice::Append);
+    }
+    m_server.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        dispatch(request, std::move(responder));
+    });
+}
+
+void ServiceHost::handle(const QString &prefix, ServiceHandler handler)
+{
+    m_handlers.append({prefix, std::move(handler)});
+    std::sort(m_handlers.begin(), m_handlers.end(),
+              [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+}
+
+quint16 ServiceHost::listen(quint16 port)
+{
+    const quint16 bound = m_server.listen(QHostAddress::LocalHost, port);
+    if (bound)
+        m_baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(bound);
+    return bound;
+}
+
+void ServiceHost::log(const ServiceRequest &request)
+{
+    QJsonObject headers;
+    for (const auto &[key, value] : request.headers)
+        headers.insert(QString::fromLatin1(key).toLower(), QString::fromUtf8(value));
+    const QJsonObject line{{QStringLiteral("method"), QString::fromLatin1(request.method)},
+                           {QStringLiteral("path"), request.encodedPath},
+                           {QStringLiteral("query"), request.query},
+                           {QStringLiteral("headers"), headers},
+                           {QStringLiteral("body"), QString::fromUtf8(request.body)}};
+    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    if (m_log.isOpen()) {
+        m_log.write(text);
+        m_log.flush();
+    } else {
+        std::fputs(text.constData(), stderr);
+    }
+}
+
+void ServiceHost::dispatch(const QHttpServerRequest &request, QHttpServerResponder &&responder)
+{
+    ServiceRequest req;
+    switch (request.method()) {
+    case QHttpServerRequest::Method::Get: req.method = "GET"; break;
+    case QHttpServerRequest::Method::Post: req.method = "POST"; break;
+    case QHttpServerRequest::Method::Head: req.method = "HEAD"; break;
+    case QHttpServerRequest::Method::Options: req.method = "OPTIONS"; break;
+    default: req.method = "OTHER"; break;
+    }
+    req.path = request.url().path(QUrl::FullyDecoded);
+    req.encodedPath = request.url().path(QUrl::FullyEncoded);
+    req.query = request.url().query(QUrl::FullyEncoded);
+    req.headers = request.headers();
+    req.body = request.body();
+    log(req);
+
+    ServiceResponse response = ServiceResponse::notFound();
+    bool handled = false;
+    for (const auto &[prefix, handler] : std::as_const(m_handlers)) {
+        if (req.path.startsWith(prefix)) {
+            response = handler(req);
+            handled = true;
+            break;
+        }
+    }
+    if (!handled)
+        response = serveStaticFile(m_dataDir, req);
+
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
+    responder.writeHeader("Content-Type", response.contentType);
+    responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
+    responder.writeHeader("Access-Control-Allow-Origin", "*");
+    for (const auto &[name, value] : std::as_const(response.headers))
+        responder.writeHeader(name, value);
+    responder.writeBody(req.method == "HEAD" ? QByteArray() : response.body);
+}

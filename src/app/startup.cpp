@@ -1,0 +1,63 @@
+#include "app/startup.h"
+#include "app/error_hooks.h"
+#include "app/firebase_options.h"
+#include "app/startup_steps.h"
+#include "core/app_config.h"
+#include "core/guard.h"
+#include "core/log.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <clocale>
+#include <cstdio>
+
+namespace {
+QCoro::Task<> initFirebase()
+{
+    // Throws where the platform has no options; the desktop goes on with the local stand-in.
+    const FirebaseOptions options = DefaultFirebaseOptions::currentPlatform();
+    Q_UNUSED(options);
+    installErrorHooks();
+    co_return;
+}
+
+QCoro::Task<> startUp(QQmlApplicationEngine *engine)
+{
+    try {
+        co_await initFirebase();
+    } catch (...) {
+        installErrorHooks();
+        reportUnhandled(std::current_exception());
+    }
+    co_await initInstances();
+    installBuildFailureHook(engine);
+    requestHighestRefreshRate();
+    showApp(engine);
+}
+}
+
+int runKetra(int argc, char **argv)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("ketra"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KETRA_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("ketra"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");  // libmpv needs it
+
+    const QString configPath = AppConfig::resolvePath(app.arguments());
+    if (const auto fault = AppConfig::load(configPath)) {
+        std::fprintf(stderr, "ketra: %s\n", qPrintable(*fault));
+        return 2;
+    }
+    loadBundledFonts();
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    spawn(startUp(&engine));
+    const int status = app.exec();
+    closeEventBus();
+    return status;
+}

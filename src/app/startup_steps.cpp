@@ -1,0 +1,70 @@
+#include "app/startup_steps.h"
+#include "core/event_bus.h"
+#include "core/instances.h"
+#include "core/log.h"
+#include "core/preferences.h"
+#include "core/refresh_rate.h"
+#include "core/theme_state.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QQmlApplicationEngine>
+#include <QScreen>
+
+QCoro::Task<> initInstances()
+{
+    Instances::init();
+    ThemeState::instance()->reload();
+    // The device's first preferred locale is stored for reference; the application itself is English (US).
+    const QStringList languages = QLocale::system().uiLanguages();
+    if (!languages.isEmpty())
+        Instances::sp()->setValue(QStringLiteral("deviceLocale"), QString(languages.first()).replace(u'-', u'_'));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    co_return;
+}
+
+void installBuildFailureHook(QQmlApplicationEngine *engine)
+{
+    // Pages and cards sit in loaders whose failures show the build-failure view; the engine's
+    // own warnings still reach the error hooks.
+    Q_UNUSED(engine);
+}
+
+void requestHighestRefreshRate()
+{
+    // Qt offers no mode switching; the choice is made and logged so that a platform layer can apply it.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const DisplayMode active{0, screen->size().width(), screen->size().height(), screen->refreshRate()};
+    const DisplayMode best = pickHighestRefreshMode({active}, active);
+    qCDebug(lcApp) << "display mode" << best.width << "x" << best.height << "@" << best.refreshRate;
+}
+
+void showApp(QQmlApplicationEngine *engine)
+{
+    engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Ketra/qml/Main.qml")));
+    if (engine->rootObjects().isEmpty()) {
+        qCCritical(lcApp) << "the application root could not be loaded";
+        QCoreApplication::exit(1);
+    }
+}
+
+void loadBundledFonts()
+{
+    const QDir appDir(QCoreApplication::applicationDirPath());
+    for (const QString &folder : {QStringLiteral("fonts"), QStringLiteral("../share/ketra/fonts")}) {
+        const QDir dir(appDir.filePath(folder));
+        const QStringList files = dir.entryList({QStringLiteral("*.ttf")}, QDir::Files);
+        for (const QString &file : files)
+            QFontDatabase::addApplicationFont(dir.filePath(file));
+    }
+}
+
+void closeEventBus()
+{
+    EventBus::instance()->close();
+}

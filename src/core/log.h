@@ -1,0 +1,10 @@
+#pragma once
+#include <QLoggingCategory>
+
+// Debug-console categories; lines carry the system's own texts.
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
+Q_DECLARE_LOGGING_CATEGORY(lcNet)
+Q_DECLARE_LOGGING_CATEGORY(lcCatalogue)
+Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
+Q_DECLARE_LOGGING_CATEGORY(lcCast)
+Q_DECLARE_LOGGING_CATEGORY(lcUi)

@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import Ketra
+
+// The application root: the navigator inside the captured area, the toasts above it.
+ApplicationWindow {
+    id: window
+    title: "ketra"
+    width: WindowState.initialWidth
+    height: WindowState.initialHeight
+    minimumWidth: 480
+    minimumHeight: 560
+    visible: true
+    color: Theme.pageBackground
+    font.family: Theme.fontFamily
+
+    onClosing: WindowState.save(width, height)
+
+    // Everything a screenshot shows: pages with their sheets and dialogs, never the toasts.
+    Item {
+        id: appBoundary
+        objectName: "appRepaintBoundary"
+        anchors.fill: parent
+
+        StackView {
+            id: navigator
+            objectName: "navigator"
+            anchors.fill: parent
+            initialItem: MainPage {}
+        }
+    }
+
+    ToastOverlay {
+        parent: Overlay.overlay
+        anchors.fill: parent
+        z: 1000000
+    }
+
+    Connections {
+        target: Router
+        function onPushRequested(name, url, properties) {
+            navigator.push(url, properties)
+        }
+        function onPopRequested() {
+            window.back()
+        }
+    }
+
+    // The desktop's back actions: Esc, Alt+Left and the mouse's back button.
+    function back() {
+        if (navigator.depth > 1) {
+            navigator.pop()
+            return
+        }
+        const top = navigator.currentItem
+        if (top && top.handleBack)
+            top.handleBack()
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Back, "Esc", "Alt+Left"]
+        onActivated: window.back()
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.BackButton
+        onClicked: window.back()
+        z: -1
+    }
+}

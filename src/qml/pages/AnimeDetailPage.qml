@@ -1,0 +1,6 @@
+import QtQuick
+
+PlaceholderPage {
+    property var record
+    title: record ? "Detail" : ""
+}

@@ -1,0 +1,7 @@
+import QtQuick
+
+PlaceholderPage {
+    property var record
+    property int pos: 0
+    title: "Player"
+}

@@ -1,0 +1,46 @@
+#include "support/test_env.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QThread>
+
+void TestEnv::isolate()
+{
+    static QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", QDir(dir.path()).filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", QDir(dir.path()).filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", QDir(dir.path()).filePath(QStringLiteral("cache")).toUtf8());
+    qputenv("HOME", dir.path().toUtf8());
+    QCoreApplication::setApplicationName(QStringLiteral("ketra"));
+}
+
+QJsonObject TestEnv::settingsFor(const QString &baseUrl)
+{
+    return {{QStringLiteral("anilistGraphqlUrl"), baseUrl + QStringLiteral("/graphql")},
+            {QStringLiteral("anilistSiteUrl"), baseUrl + QStringLiteral("/anilist")},
+            {QStringLiteral("enimeBaseUrl"), baseUrl + QStringLiteral("/enime")},
+            {QStringLiteral("kaguyaDatabaseUrl"), baseUrl + QStringLiteral("/kaguya")},
+            {QStringLiteral("kaguyaServerUrl"), baseUrl + QStringLiteral("/kaguya-server")},
+            {QStringLiteral("kaguyaAnonKey"), QStringLiteral("test-anon-key")},
+            {QStringLiteral("streamLinkBaseUrl"), baseUrl + QStringLiteral("/streamlink")},
+            {QStringLiteral("webPlayerUrl"), baseUrl + QStringLiteral("/play.html")},
+            {QStringLiteral("updateMetadataUrl"), baseUrl + QStringLiteral("/apk/v4/output-metadata.json")},
+            {QStringLiteral("releasePageUrl"), baseUrl + QStringLiteral("/releases")},
+            {QStringLiteral("updatePackageUrl"), baseUrl + QStringLiteral("/apk/app-arm64-v8a-release.apk")},
+            {QStringLiteral("dlnaSearchTargets"), QJsonArray()},
+            {QStringLiteral("dlnaMulticast"), false}};
+}
+
+bool TestEnv::waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}

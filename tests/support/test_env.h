@@ -1,0 +1,36 @@
+#pragma once
+#include <QJsonArray>
+#include <QJsonObject>
+#include <functional>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+#include <exception>
+#include <variant>
+
+namespace TestEnv {
+/// Runs a task to its end; answers its value, or the text of what it threw. (waitFor itself
+/// does not carry exceptions out of a task.)
+template<typename T>
+std::variant<T, QString> run(QCoro::Task<T> task)
+{
+    auto wrapper = [](QCoro::Task<T> inner) -> QCoro::Task<std::variant<T, QString>> {
+        try {
+            co_return co_await std::move(inner);
+        } catch (const std::exception &e) {
+            co_return QString::fromUtf8(e.what());
+        } catch (...) {
+            co_return QStringLiteral("unknown error");
+        }
+    };
+    return QCoro::waitFor(wrapper(std::move(task)));
+}
+
+/// Points the XDG config, data and cache directories at a fresh temporary directory, so that
+/// a test run touches nothing of the user's. Call before the application object is made.
+void isolate();
+/// The settings used by tests: every address on 127.0.0.1, multicast off.
+QJsonObject settingsFor(const QString &baseUrl);
+/// Waits for `condition` while running the event loop; false after `timeoutMs`.
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000);
+}
