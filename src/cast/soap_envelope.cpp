@@ -1,0 +1,79 @@
+#include "cast/soap_envelope.h"
+#include "cast/safe_xml.h"
+
+#include <QUrl>
+
+QByteArray Soap::envelope(const QString &serviceType, const QString &action, const Arguments &arguments)
+{
+    QString args;
+    for (const auto &[name, value] : arguments)
+        args += QStringLiteral("<%1>%2</%1>").arg(name, value.toHtmlEscaped());
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+                          "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                          "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body>"
+                          "<u:%1 xmlns:u=\"%2\">%3</u:%1></s:Body></s:Envelope>")
+        .arg(action, serviceType.toHtmlEscaped(), args)
+        .toUtf8();
+}
+
+QByteArray Soap::actionHeader(const QString &serviceType, const QString &action)
+{
+    return QStringLiteral("\"%1#%2\"").arg(serviceType, action).toUtf8();
+}
+
+QString Soap::protocolInfo(const QString &url)
+{
+    const QString path = QUrl(url).path().toLower();
+    const std::pair<const char *, const char *> kinds[] = {
+        {".m3u8", "application/vnd.apple.mpegurl"}, {".mpd", "application/dash+xml"}, {".mp4", "video/mp4"},
+        {".m4v", "video/mp4"}, {".mkv", "video/x-matroska"}, {".webm", "video/webm"}, {".ts", "video/mp2t"}};
+    for (const auto &[extension, mime] : kinds) {
+        if (path.endsWith(QLatin1String(extension)))
+            return QStringLiteral("http-get:*:%1:*").arg(QLatin1String(mime));
+    }
+    return QStringLiteral("http-get:*:*:*");
+}
+
+QString Soap::videoMetadata(const QString &url, const QString &title)
+{
+    return QStringLiteral("<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
+                          "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                          "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">"
+                          "<item id=\"0\" parentID=\"-1\" restricted=\"1\">"
+                          "<dc:title>%1</dc:title>"
+                          "<upnp:class>object.item.videoItem</upnp:class>"
+                          "<res protocolInfo=\"%2\">%3</res>"
+                          "</item></DIDL-Lite>")
+        .arg(title.toHtmlEscaped(), protocolInfo(url).toHtmlEscaped(), url.toHtmlEscaped());
+}
+
+Soap::Arguments Soap::setAVTransportUri(const QString &url, const QString &title)
+{
+    return {{QStringLiteral("InstanceID"), QStringLiteral("0")},
+            {QStringLiteral("CurrentURI"), url},
+            {QStringLiteral("CurrentURIMetaData"), videoMetadata(url, title)}};
+}
+
+Soap::Arguments Soap::play()
+{
+    return {{QStringLiteral("InstanceID"), QStringLiteral("0")}, {QStringLiteral("Speed"), QStringLiteral("1")}};
+}
+
+std::optional<QString> Soap::faultText(const QByteArray &body)
+{
+    SafeXmlReader xml(body);
+    QString code;
+    QString description;
+    bool inError = false;
+    while (xml.next()) {
+        if (xml.isStart(u"UPnPError"))
+            inError = true;
+        else if (inError && xml.isStart(u"errorCode"))
+            code = xml.elementText().trimmed();
+        else if (inError && xml.isStart(u"errorDescription"))
+            description = xml.elementText().trimmed();
+    }
+    if (xml.failed() || code.isEmpty())
+        return std::nullopt;
+    return code + QLatin1Char(' ') + description;
+}

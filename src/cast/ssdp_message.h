@@ -1,0 +1,30 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+/// The standard SSDP multicast group and port.
+inline constexpr char ssdpMulticastGroup[] = "239.255.255.250";
+inline constexpr quint16 ssdpPort = 1900;
+/// The search targets of every search round.
+inline constexpr char mediaRendererType[] = "urn:schemas-upnp-org:device:MediaRenderer:1";
+inline constexpr char ssdpAll[] = "ssdp:all";
+
+/// One answer to an M-SEARCH, read tolerantly.
+struct SsdpAnswer {
+    QUrl location;
+    QString st;
+    QString usn;
+
+    /// An answer of status 200 with an http LOCATION; nothing for anything else.
+    [[nodiscard]] static std::optional<SsdpAnswer> parse(const QByteArray &datagram);
+};
+
+/// The header lines of an SSDP message: names in lower case, values trimmed; the first of
+/// repeated names wins. Lines without a colon are skipped.
+[[nodiscard]] QHash<QByteArray, QByteArray> ssdpHeaders(const QByteArray &message);
+
+/// An M-SEARCH request for `searchTarget`, addressed to `host` ("address:port").
+[[nodiscard]] QByteArray mSearchRequest(const QByteArray &host, const QByteArray &searchTarget);

@@ -1,0 +1,163 @@
+// The casting dialog's view over a fake renderer on 127.0.0.1: it lists the device, casts on a
+// click, marks the row and stops searching when closed. With KETRA_SCREENSHOT_DIR set it saves
+// what it shows there (dlna-dialog.png).
+#include "cast/dlna_fragment_state.h"
+#include "cast/dlna_manager.h"
+#include "core/app_config.h"
+#include "core/instances.h"
+#include "support/fake_renderer.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(KetraPlugin)
+
+// Qt Quick 6.4 keeps the textures of tinted icons past exit; full stacks let the suppressions
+// name the Qt library that holds them instead of hiding whole stacks of ours.
+extern "C" const char *__lsan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
+namespace {
+const QByteArray kWindow =
+    "import QtQuick\n"
+    "import QtQuick.Controls\n"
+    "import Ketra\n"
+    "\n"
+    "ApplicationWindow {\n"
+    "    width: 1100\n"
+    "    height: 720\n"
+    "    visible: true\n"
+    "    color: Theme.pageBackground\n"
+    "    property alias sheet: sheet\n"
+    "    Text { x: 24; y: 24; text: \"Player\"; font.pixelSize: 28; color: Theme.text }\n"
+    "    DlnaFragment {\n"
+    "        id: sheet\n"
+    "        videoUrl: \"http://127.0.0.1:8947/hls/ep1/master.m3u8\"\n"
+    "        title: \"Episode 1\"\n"
+    "    }\n"
+    "}\n";
+
+// Visible items named `name` in the window's item tree (list delegates have no QObject parent).
+void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
+{
+    if (!item->isVisible())
+        return;
+    if (item->objectName() == name)
+        out.append(item);
+    for (QQuickItem *child : item->childItems())
+        collect(child, name, out);
+}
+
+QList<QQuickItem *> visibleNamed(QQuickWindow *window, const QString &name)
+{
+    QList<QQuickItem *> out;
+    collect(window->contentItem(), name, out);
+    return out;
+}
+
+void click(QQuickWindow *window, QQuickItem *item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+}
+
+class TestDlnaDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sheetListsCastsAndStops()
+    {
+        FakeRenderer::Options options;
+        options.friendlyName = QStringLiteral("Living Room TV");
+        FakeRenderer renderer(options);
+        FakeRenderer::Options serverOptions;
+        serverOptions.friendlyName = QStringLiteral("Router");
+        serverOptions.deviceType = QStringLiteral("urn:schemas-upnp-org:device:InternetGatewayDevice:1");
+        FakeRenderer router(serverOptions);
+        QJsonObject settings = TestEnv::settingsFor(QStringLiteral("http://127.0.0.1:1"));
+        settings.insert(QStringLiteral("dlnaSearchTargets"),
+                        QJsonArray{renderer.searchTarget(), router.searchTarget()});
+        AppConfig::set(settings);
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.loadData(kWindow);
+        QVERIFY(!engine.rootObjects().isEmpty());
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *sheet = window->property("sheet").value<QObject *>();
+        auto *state = sheet->property("fragmentState").value<DlnaFragmentState *>();
+        QVERIFY(state);
+
+        QMetaObject::invokeMethod(sheet, "open");
+        QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("dlnaDeviceRow")).size() == 2; }));
+        QVERIFY(TestEnv::waitFor([&] { return sheet->property("slide").toReal() == 0; }));
+        QVERIFY(visibleNamed(window, QStringLiteral("dlnaSearchRing")).isEmpty());
+        QCOMPARE(visibleNamed(window, QStringLiteral("dlnaRefreshButton")).size(), 1);
+
+        // A bottom sheet at most 640 wide, centred, on the bottom edge.
+        QCOMPARE(sheet->property("width").toReal(), 640.0);
+        QCOMPARE(sheet->property("x").toReal(), (1100.0 - 640.0) / 2);
+        QCOMPARE(sheet->property("y").toReal() + sheet->property("height").toReal(), 720.0);
+
+        QQuickItem *row = nullptr;
+        for (QQuickItem *item : visibleNamed(window, QStringLiteral("dlnaDeviceRow"))) {
+            if (item->property("title").toString() == QLatin1String("Living Room TV"))
+                row = item;
+        }
+        QVERIFY(row);
+        click(window, row);
+        QVERIFY(TestEnv::waitFor([&] { return renderer.soapRequests().size() == 2; }));
+        QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("dlnaSelectedMark")).size() == 1; }));
+
+        const QString shots = qEnvironmentVariable("KETRA_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            QTest::qWait(300);
+            QVERIFY(window->grabWindow().save(QDir(shots).filePath(QStringLiteral("dlna-dialog.png"))));
+        }
+
+        // The refresh button gives way to the ring until the refresh has listed the devices.
+        click(window, visibleNamed(window, QStringLiteral("dlnaRefreshButton")).first());
+        QCOMPARE(visibleNamed(window, QStringLiteral("dlnaSearchRing")).size(), 1);
+        QVERIFY(visibleNamed(window, QStringLiteral("dlnaRefreshButton")).isEmpty());
+        if (!shots.isEmpty())
+            QVERIFY(window->grabWindow().save(QDir(shots).filePath(QStringLiteral("dlna-dialog-refresh.png"))));
+        QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("dlnaRefreshButton")).size() == 1; }));
+        QCOMPARE(visibleNamed(window, QStringLiteral("dlnaDeviceRow")).size(), 2);
+
+        // A narrow window gives the sheet its whole width.
+        window->setWidth(500);
+        QVERIFY(TestEnv::waitFor([&] { return sheet->property("width").toReal() == 500.0; }));
+        QCOMPARE(sheet->property("x").toReal(), 0.0);
+
+        click(window, visibleNamed(window, QStringLiteral("dlnaBackButton")).first());
+        QVERIFY(TestEnv::waitFor([&] { return !sheet->property("visible").toBool(); }));
+        QVERIFY(!state->manager()->isRunning());
+        delete window;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnv::isolate();
+    QGuiApplication app(argc, argv);
+    Instances::init();
+    TestDlnaDialog test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_dlna_dialog.moc"
