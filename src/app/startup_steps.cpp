@@ -1,4 +1,5 @@
 #include "app/startup_steps.h"
+#include "catalogue/catalogue_startup.h"
 #include "core/event_bus.h"
 #include "core/instances.h"
 #include "core/log.h"
@@ -17,6 +18,7 @@
 QCoro::Task<> initInstances()
 {
     Instances::init();
+    openCatalogue();
     ThemeState::instance()->reload();
     // The device's first preferred locale is stored for reference; the application itself is English (US).
     const QStringList languages = QLocale::system().uiLanguages();
