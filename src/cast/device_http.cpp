@@ -14,7 +14,7 @@ QNetworkRequest requestFor(const QUrl &url)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray("ketra/" KETRA_VERSION " UPnP/1.1"));
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(DeviceHttp::userAgent));
     return request;
 }
 

@@ -19,6 +19,8 @@ struct DeviceReply {
 /// HTTP to devices on the local network: no proxy, no redirects followed, bounded answers,
 /// one deadline for the whole exchange.
 namespace DeviceHttp {
+/// The product tokens of every request to devices.
+inline constexpr char userAgent[] = "ketra/" KETRA_VERSION " UPnP/1.1";
 /// How long a device may take to answer a request in full.
 inline constexpr std::chrono::milliseconds answerTimeout{10000};
 

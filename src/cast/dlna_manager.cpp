@@ -77,7 +77,8 @@ void DlnaManager::sendSearch()
         m_sendTimer.stop();
     for (const SearchTarget &target : std::as_const(m_targets)) {
         for (const char *st : {mediaRendererType, ssdpAll})
-            m_socket.writeDatagram(mSearchRequest(target.hostHeader(), st), target.address, target.port);
+            m_socket.writeDatagram(mSearchRequest(target.hostHeader(), st, DeviceHttp::userAgent), target.address,
+                                   target.port);
     }
 }
 

@@ -52,13 +52,13 @@ std::optional<SsdpAnswer> SsdpAnswer::parse(const QByteArray &datagram)
     return SsdpAnswer{location, QString::fromUtf8(headers.value("st")), QString::fromUtf8(headers.value("usn"))};
 }
 
-QByteArray mSearchRequest(const QByteArray &host, const QByteArray &searchTarget)
+QByteArray mSearchRequest(const QByteArray &host, const QByteArray &searchTarget, const QByteArray &userAgent)
 {
     return "M-SEARCH * HTTP/1.1\r\n"
            "HOST: " + host + "\r\n"
            "MAN: \"ssdp:discover\"\r\n"
            "MX: 2\r\n"
            "ST: " + searchTarget + "\r\n"
-           "USER-AGENT: ketra/" KETRA_VERSION " UPnP/1.1\r\n"
+           "USER-AGENT: " + userAgent + "\r\n"
            "\r\n";
 }

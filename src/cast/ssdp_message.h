@@ -27,4 +27,5 @@ struct SsdpAnswer {
 [[nodiscard]] QHash<QByteArray, QByteArray> ssdpHeaders(const QByteArray &message);
 
 /// An M-SEARCH request for `searchTarget`, addressed to `host` ("address:port").
-[[nodiscard]] QByteArray mSearchRequest(const QByteArray &host, const QByteArray &searchTarget);
+[[nodiscard]] QByteArray mSearchRequest(const QByteArray &host, const QByteArray &searchTarget,
+                                        const QByteArray &userAgent);

@@ -38,6 +38,8 @@ const QByteArray kWindow =
     "    visible: true\n"
     "    color: Theme.pageBackground\n"
     "    property alias sheet: sheet\n"
+    "    property int backs: 0\n"
+    "    Shortcut { sequences: [\"Esc\"]; onActivated: backs++ }\n"
     "    Text { x: 24; y: 24; text: \"Player\"; font.pixelSize: 28; color: Theme.text }\n"
     "    DlnaFragment {\n"
     "        id: sheet\n"
@@ -103,7 +105,7 @@ private slots:
 
         QMetaObject::invokeMethod(sheet, "open");
         QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("dlnaDeviceRow")).size() == 2; }));
-        QVERIFY(TestEnv::waitFor([&] { return sheet->property("slide").toReal() == 0; }));
+        QVERIFY(TestEnv::waitFor([&] { return sheet->property("opened").toBool(); }));
         QVERIFY(visibleNamed(window, QStringLiteral("dlnaSearchRing")).isEmpty());
         QCOMPARE(visibleNamed(window, QStringLiteral("dlnaRefreshButton")).size(), 1);
 
@@ -144,6 +146,15 @@ private slots:
 
         click(window, visibleNamed(window, QStringLiteral("dlnaBackButton")).first());
         QVERIFY(TestEnv::waitFor([&] { return !sheet->property("visible").toBool(); }));
+        QVERIFY(!state->manager()->isRunning());
+
+        // Esc, the desktop's back, closes the sheet rather than the page below it.
+        QMetaObject::invokeMethod(sheet, "open");
+        QVERIFY(TestEnv::waitFor([&] { return sheet->property("opened").toBool(); }));
+        QVERIFY(state->manager()->isRunning());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(TestEnv::waitFor([&] { return !sheet->property("visible").toBool(); }));
+        QCOMPARE(window->property("backs").toInt(), 0);
         QVERIFY(!state->manager()->isRunning());
         delete window;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

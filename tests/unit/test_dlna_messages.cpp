@@ -112,7 +112,7 @@ private slots:
     void mSearchRequestsCarryTheirTarget()
     {
         QFETCH(QByteArray, st);
-        const QByteArray request = mSearchRequest("127.0.0.1:4000", st);
+        const QByteArray request = mSearchRequest("127.0.0.1:4000", st, "ketra/1 UPnP/1.1");
         QVERIFY(request.startsWith("M-SEARCH * HTTP/1.1\r\n"));
         QVERIFY(request.endsWith("\r\n\r\n"));
         const auto headers = ssdpHeaders(request);
@@ -120,6 +120,7 @@ private slots:
         QCOMPARE(headers.value("man"), QByteArray("\"ssdp:discover\""));
         QCOMPARE(headers.value("mx"), QByteArray("2"));
         QCOMPARE(headers.value("st"), st);
+        QCOMPARE(headers.value("user-agent"), QByteArray("ketra/1 UPnP/1.1"));
     }
 
     void searchTargetsSendMulticastOnlyByTheFlag_data()

@@ -49,8 +49,12 @@ RippleTap {
             }
         }
 
-        DlnaProgressRing {
+        Spinner {
             visible: row.selected && row.casting
+            Layout.preferredWidth: 15
+            Layout.preferredHeight: 15
+            color: Theme.primary
+            strokeWidth: 2
         }
         IconImage {
             objectName: "dlnaSelectedMark"

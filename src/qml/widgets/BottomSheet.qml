@@ -4,13 +4,14 @@ import Ketra
 
 // A modal bottom sheet: anchored to the bottom edge, at most 640 wide and centred on wide
 // windows, as tall as its content (scrolling when taller than the window allows), closed by a
-// click outside, Esc, or a drag down.
+// click outside, Esc, or a drag down (unless `dragToClose` is false).
 Popup {
     id: sheet
 
     default property alias sheetData: body.data
     property color sheetColor: Theme.pageBackground
     property real dragOffset: 0
+    property bool dragToClose: true
 
     parent: Overlay.overlay
     modal: true
@@ -50,7 +51,7 @@ Popup {
             id: dragDown
             target: null
             xAxis.enabled: false
-            enabled: scroller.contentY <= 0
+            enabled: sheet.dragToClose && scroller.contentY <= 0
             onTranslationChanged: sheet.dragOffset = Math.max(0, translation.y)
             onActiveChanged: {
                 if (active)
