@@ -115,7 +115,8 @@ public:
         const QString id = request.path.mid(QStringLiteral("/enime/source/").size());
         const auto key = parseSourceId(id);
         const DemoTitle *title = key ? carried(key->slug) : nullptr;
-        if (!title || key->dub != isDubbed(*title) || key->number < 1 || key->number > title->airedCount(m_now()))
+        const bool dubAsListed = key && key->dub == (key->provider == gogo && title && isDubbed(*title));
+        if (!title || !dubAsListed || key->number < 1 || key->number > title->airedCount(m_now()))
             return notFound();
         QJsonObject answer{{QStringLiteral("id"), id},
                            {QStringLiteral("url"), embedUrl(*key)},

@@ -109,6 +109,19 @@ QImage titlePicture(const DemoTitle &title, QSize size, const QString &extra = {
     return image;
 }
 
+/// A banner keeps its lower right free: the client writes the title there itself.
+QImage bannerPicture(const DemoTitle &title)
+{
+    QImage image(1280, 320, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawScene(p, QRectF(image.rect()), title);
+    p.setPen(QColor(255, 255, 255, 200));
+    p.setFont(fontOf(22));
+    p.drawText(QRectF(24, 16, 800, 40), Qt::AlignLeft | Qt::AlignTop, title.romaji);
+    return image;
+}
+
 /// A bust in the person's colour with their name.
 QImage personPicture(int id, const QString &name, bool staff)
 {
@@ -163,7 +176,7 @@ private:
         }
         if (const auto m = banner.match(path); m.hasMatch()) {
             const DemoTitle *title = m_catalogue.title(m.captured(1).toInt());
-            return title && title->hasBanner ? std::optional(titlePicture(*title, QSize(1280, 320))) : std::nullopt;
+            return title && title->hasBanner ? std::optional(bannerPicture(*title)) : std::nullopt;
         }
         if (const auto m = episode.match(path); m.hasMatch()) {
             const DemoTitle *title = m_catalogue.titleBySlug(m.captured(1));
