@@ -1,4 +1,5 @@
 #include "app/startup_steps.h"
+#include "app/first_frame_probe.h"
 #include "core/event_bus.h"
 #include "core/instances.h"
 #include "core/log.h"
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QScreen>
 
 QCoro::Task<> initInstances()
@@ -50,6 +52,11 @@ void showApp(QQmlApplicationEngine *engine)
     if (engine->rootObjects().isEmpty()) {
         qCCritical(lcApp) << "the application root could not be loaded";
         QCoreApplication::exit(1);
+        return;
+    }
+    if (qEnvironmentVariableIsSet("KETRA_FIRST_FRAME_PROBE")) {
+        if (auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst()))
+            reportFirstFrameAndQuit(window);
     }
 }
 
