@@ -1,5 +1,6 @@
 #include "app/startup_steps.h"
 #include "app/first_frame_probe.h"
+#include "catalogue/catalogue_startup.h"
 #include "core/event_bus.h"
 #include "core/instances.h"
 #include "core/log.h"
@@ -19,6 +20,7 @@
 QCoro::Task<> initInstances()
 {
     Instances::init();
+    openCatalogue();
     ThemeState::instance()->reload();
     // The device's first preferred locale is stored for reference; the application itself is English (US).
     const QStringList languages = QLocale::system().uiLanguages();
