@@ -84,7 +84,6 @@ CatalogueObjects::CatalogueObjects(const DemoCatalogue &catalogue, QString baseU
 
 QJsonObject CatalogueObjects::makeMedia(const DemoTitle &title) const
 {
-    const bool released = title.status != QLatin1String("NOT_YET_RELEASED");
     QJsonObject media{
         {QStringLiteral("id"), title.id},
         {QStringLiteral("idMal"), orNull(title.idMal)},
@@ -116,7 +115,7 @@ QJsonObject CatalogueObjects::makeMedia(const DemoTitle &title) const
         {QStringLiteral("popularity"), title.popularity},
         {QStringLiteral("isLocked"), false},
         {QStringLiteral("trending"), title.trending},
-        {QStringLiteral("favourites"), released ? title.favourites : 0},
+        {QStringLiteral("favourites"), title.favourites},
         {QStringLiteral("isFavourite"), false},
         {QStringLiteral("isFavouriteBlocked"), false},
         {QStringLiteral("isAdult"), title.isAdult},

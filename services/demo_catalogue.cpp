@@ -258,7 +258,7 @@ private:
         t.idMal = rng.chance(70) ? std::optional<int>(rng.range(30000, 59999)) : std::nullopt;
         t.averageScore = upcoming || rng.chance(8) ? std::nullopt : std::optional<int>(rng.range(45, 92));
         t.popularity = upcoming ? rng.range(500, 30000) : rng.range(1000, 400000);
-        t.favourites = t.popularity / rng.range(20, 60);
+        t.favourites = upcoming ? 0 : t.popularity / rng.range(20, 60);
         t.trending = t.status == QLatin1String("RELEASING") || upcoming ? rng.range(40, 900) : rng.range(0, 40);
         t.updatedAt = QDateTime(m_today.addDays(-rng.range(0, 400)), QTime(rng.range(0, 23), rng.range(0, 59)))
                           .toSecsSinceEpoch();
