@@ -37,9 +37,28 @@ QHash<int, QByteArray> DlnaDeviceListModel::roleNames() const
 
 void DlnaDeviceListModel::setDevices(const DeviceMap &devices)
 {
-    beginResetModel();
+    // Rows that stay keep their delegates, so that a click or hover in progress survives the
+    // frequent updates of a search; the maps shown only grow, new devices come last.
+    const QStringList before = m_devices.keys();
+    if (devices.size() < before.size() || devices.keys().mid(0, before.size()) != before) {
+        beginResetModel();
+        m_devices = devices;
+        endResetModel();
+        return;
+    }
+    QList<int> replaced;
+    for (int row = 0; row < before.size(); ++row) {
+        if (devices.value(before.at(row)) != m_devices.value(before.at(row)))
+            replaced.append(row);
+    }
+    const int added = static_cast<int>(devices.size() - before.size());
+    if (added > 0)
+        beginInsertRows({}, static_cast<int>(before.size()), static_cast<int>(devices.size()) - 1);
     m_devices = devices;
-    endResetModel();
+    if (added > 0)
+        endInsertRows();
+    for (int row : replaced)
+        emit dataChanged(index(row), index(row));
 }
 
 void DlnaDeviceListModel::setSelected(const QString &key)

@@ -26,7 +26,7 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    /// Shows the devices of `devices`.
+    /// Shows the devices of `devices`; rows of devices already shown stay in place.
     void setDevices(const DeviceMap &devices);
     /// Marks the device of base address `key` (none for an empty key).
     void setSelected(const QString &key);

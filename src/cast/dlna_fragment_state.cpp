@@ -43,6 +43,7 @@ void DlnaFragmentState::init()
     delete m_manager;
     m_manager = new DlnaManager(this);
     m_deviceManager = nullptr;
+    m_refreshes = 0;
     m_model->setDevices({});
     m_model->setSelected({});
     setCasting(false);
@@ -71,16 +72,20 @@ void DlnaFragmentState::onDevicesUpdated(const DeviceMap &devices)
 {
     cacheDeviceList().insertAll(devices);
     showCache();
-    setSearching(false);
+    // Devices answer every few seconds; a refresh keeps its ring for its whole wait.
+    if (m_refreshes == 0)
+        setSearching(false);
 }
 
 void DlnaFragmentState::startSearchDevice()
 {
     setSearching(true);
+    ++m_refreshes;
     const quint64 session = m_session;
     QTimer::singleShot(m_refreshTime, this, [this, session] {
         if (session != m_session)
             return;
+        --m_refreshes;
         if (m_deviceManager)
             cacheDeviceList().insertAll(m_deviceManager->deviceList());
         showCache();

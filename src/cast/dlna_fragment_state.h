@@ -82,6 +82,7 @@ private:
     DlnaManager *m_manager = nullptr;
     QPointer<DeviceManager> m_deviceManager;
     quint64 m_session = 0;
+    int m_refreshes = 0;  ///< refreshes still waiting in this opening
     std::chrono::milliseconds m_searchTime = searchTime;
     std::chrono::milliseconds m_refreshTime = refreshTime;
 };

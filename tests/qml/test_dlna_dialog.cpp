@@ -14,6 +14,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -66,6 +67,16 @@ QList<QQuickItem *> visibleNamed(QQuickWindow *window, const QString &name)
     return out;
 }
 
+// True once the rows named `name` are laid out one below the other (layout runs before a frame).
+bool laidOut(QQuickWindow *window, const QString &name)
+{
+    const QList<QQuickItem *> rows = visibleNamed(window, name);
+    QSet<qreal> tops;
+    for (const QQuickItem *row : rows)
+        tops.insert(row->mapToScene(QPointF(0, 0)).y());
+    return tops.size() == rows.size();
+}
+
 void click(QQuickWindow *window, QQuickItem *item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -106,6 +117,10 @@ private slots:
         QMetaObject::invokeMethod(sheet, "open");
         QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("dlnaDeviceRow")).size() == 2; }));
         QVERIFY(TestEnv::waitFor([&] { return sheet->property("opened").toBool(); }));
+        QVERIFY(TestEnv::waitFor([&] {
+            return laidOut(window, QStringLiteral("dlnaDeviceRow"))
+                   && sheet->property("y").toReal() + sheet->property("height").toReal() == 720.0;
+        }));
         QVERIFY(visibleNamed(window, QStringLiteral("dlnaSearchRing")).isEmpty());
         QCOMPARE(visibleNamed(window, QStringLiteral("dlnaRefreshButton")).size(), 1);
 
@@ -132,6 +147,7 @@ private slots:
 
         // The refresh button gives way to the ring until the refresh has listed the devices.
         click(window, visibleNamed(window, QStringLiteral("dlnaRefreshButton")).first());
+        QVERIFY2(state->searching(), "the refresh click did not reach the button");
         QCOMPARE(visibleNamed(window, QStringLiteral("dlnaSearchRing")).size(), 1);
         QVERIFY(visibleNamed(window, QStringLiteral("dlnaRefreshButton")).isEmpty());
         if (!shots.isEmpty())

@@ -1,5 +1,6 @@
 // The casting dialog's state with fake renderers on 127.0.0.1: rows, marks, toasts, openings.
 #include "cast/dlna_fragment_state.h"
+#include "cast/device_manager.h"
 #include "cast/dlna_manager.h"
 #include "core/app_config.h"
 #include "net/toast.h"
@@ -69,6 +70,24 @@ int openAndFind(DlnaFragmentState &state, const FakeRenderer &renderer)
     return rowOf(state, renderer.baseAddress());
 }
 
+// A device at http://10.0.0.<n>:1400 named `name`.
+DlnaDevicePtr deviceAt(int n, const QString &name = QStringLiteral("TV"))
+{
+    DeviceDescription description;
+    description.urlBase = QUrl(QStringLiteral("http://10.0.0.%1:1400/").arg(n));
+    description.friendlyName = name;
+    description.deviceType = kRenderer;
+    return DlnaDevicePtr::create(description);
+}
+
+DeviceMap mapOf(const QList<DlnaDevicePtr> &devices)
+{
+    DeviceMap map;
+    for (const DlnaDevicePtr &device : devices)
+        map.insert(device->baseAddress(), device);
+    return map;
+}
+
 // The request bodies, written out here rather than built by the code under test.
 QByteArray expectedSetUriBody()
 {
@@ -110,6 +129,42 @@ private slots:
     {
         // Each case starts a fresh run of the program as far as the device cache goes.
         DlnaFragmentState::cacheDeviceList() = DeviceMap{};
+    }
+
+    void rowsStayAcrossUpdates_data()
+    {
+        QTest::addColumn<int>("next");  // 0 same map, 1 one more device, 2 first replaced, 3 emptied
+        QTest::addColumn<int>("resets");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("changed");
+        QTest::newRow("seen again") << 0 << 0 << 0 << 0;
+        QTest::newRow("a device added") << 1 << 0 << 1 << 0;
+        QTest::newRow("a device replaced") << 2 << 0 << 0 << 1;
+        QTest::newRow("a new opening") << 3 << 1 << 0 << 0;
+    }
+
+    void rowsStayAcrossUpdates()
+    {
+        QFETCH(int, next);
+        QFETCH(int, resets);
+        QFETCH(int, inserted);
+        QFETCH(int, changed);
+        const DlnaDevicePtr first = deviceAt(1);
+        const DlnaDevicePtr second = deviceAt(2);
+        DlnaDeviceListModel model;
+        model.setDevices(mapOf({first, second}));
+        QSignalSpy resetSpy(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy insertSpy(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changeSpy(&model, &QAbstractItemModel::dataChanged);
+        const QList<QList<DlnaDevicePtr>> nextMaps = {
+            {first, second}, {first, second, deviceAt(3)}, {deviceAt(1, QStringLiteral("Renamed")), second}, {}};
+        model.setDevices(mapOf(nextMaps.at(next)));
+        QCOMPARE(resetSpy.size(), resets);
+        QCOMPARE(insertSpy.size(), inserted);
+        QCOMPARE(changeSpy.size(), changed);
+        QCOMPARE(model.rowCount(), int(nextMaps.at(next).size()));
+        if (next == 2)
+            QCOMPARE(model.data(model.index(0), DlnaDeviceListModel::TitleRole).toString(), QStringLiteral("Renamed"));
     }
 
     void openingListsEachDeviceOnce()
@@ -289,6 +344,21 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return !state.searching(); }));
         QCOMPARE(titles(state), QStringList{QStringLiteral("Earlier")});
         QVERIFY(state.manager()->isRunning());  // the refresh did not restart the search
+    }
+
+    void refreshKeepsItsRingWhileDevicesAnswer()
+    {
+        FakeRenderer renderer;
+        searchOnly({&renderer});
+        DlnaFragmentState state;
+        state.setTimes(DlnaFragmentState::searchTime, std::chrono::minutes(1));
+        QVERIFY(openAndFind(state, renderer) >= 0);
+        QVERIFY(!state.searching());
+        QSignalSpy updates(state.manager()->deviceManager(), &DeviceManager::devicesUpdated);
+        state.startSearchDevice();
+        QVERIFY(TestEnv::waitFor([&] { return updates.size() > 0; }));  // the device answered again
+        QVERIFY(state.searching());
+        QCOMPARE(state.devices()->rowCount(), 1);
     }
 
     void searchMarkEndsWhenNoDeviceAnswers()
