@@ -26,7 +26,7 @@ ApplicationWindow {
             id: navigator
             objectName: "navigator"
             anchors.fill: parent
-            initialItem: MainPage {}
+            initialItem: MyHomePage {}
         }
     }
 
