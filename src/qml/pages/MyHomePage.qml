@@ -70,6 +70,13 @@ Page {
             visible: false
         }
 
+        // The pages are transparent over the window's colour: the blurred copy needs it below.
+        Rectangle {
+            anchors.fill: parent
+            radius: 16
+            color: Theme.pageBackground
+        }
+
         Item {
             anchors.fill: parent
             layer.enabled: true
