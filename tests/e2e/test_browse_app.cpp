@@ -157,6 +157,19 @@ private slots:
         grid->setProperty("contentY", top);
     }
 
+    // Reaching the very end of the list loads the next page.
+    void theEndOfTheListLoadsTheNextPage()
+    {
+        QQuickItem *grid = find(QStringLiteral("seasonGrid"));
+        const int before = cardsIn(QStringLiteral("seasonGrid"));
+        QTest::qWait(700);  // past the cool-down of the last load
+        const qreal end = grid->property("originY").toReal() + grid->property("contentHeight").toReal() - grid->height();
+        grid->setProperty("contentY", end);
+        QVERIFY2(TestEnv::waitFor([&] { return cardsIn(QStringLiteral("seasonGrid")) > before; }),
+                 qPrintable(QStringLiteral("%1 cards, end %2").arg(before).arg(end)));
+        grid->setProperty("contentY", grid->property("originY").toReal());
+    }
+
     void routesPushTheirPages_data()
     {
         QTest::addColumn<QString>("route");
