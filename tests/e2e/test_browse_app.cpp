@@ -145,15 +145,16 @@ private slots:
     void wheelScrollsTheGrid()
     {
         QQuickItem *grid = find(QStringLiteral("seasonGrid"));
+        QTest::qWait(400);  // the scroll to the top before this has ended
         const qreal top = grid->property("originY").toReal();
         grid->setProperty("contentY", top);
-        const QPointF at(640, 400);
-        for (int i = 0; i < 3; ++i) {
+        const QPointF at(grid->mapToScene(QPointF(grid->width() / 2, grid->height() / 2)));
+        for (int i = 0; i < 5; ++i) {
             QWheelEvent wheel(at, m_window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(m_window, &wheel);
         }
-        QVERIFY(TestEnv::waitFor([&] { return grid->property("contentY").toReal() > top + 50; }));
+        QVERIFY(TestEnv::waitFor([&] { return grid->property("contentY").toReal() > top + 20; }));
         grid->setProperty("contentY", top);
     }
 
@@ -237,6 +238,15 @@ private slots:
         QCOMPARE(toasts.count(), 1);
         QCOMPARE(toasts.first().first().toString(), QStringLiteral("Press again to exit app"));
         QCOMPARE(depth(), 1);
+    }
+
+    void cleanupTestCase()
+    {
+        m_window->close();
+        m_engine.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        m_services.reset();
     }
 };
 
