@@ -39,7 +39,7 @@ ApplicationWindow {
             id: navigator
             objectName: "navigator"
             anchors.fill: parent
-            initialItem: MainPage {}
+            initialItem: MyHomePage {}
         }
     }
 

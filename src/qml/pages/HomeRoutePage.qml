@@ -1,5 +1,11 @@
 import QtQuick
+import QtQuick.Controls
+import Ketra
 
-PlaceholderPage {
-    title: "LATEST RELEASES"
+// The route "ketra://home": the latest releases alone, without the main page.
+Page {
+    objectName: "homeRoutePage"
+    background: Rectangle { color: Theme.pageBackground }
+
+    HomePage { anchors.fill: parent }
 }

@@ -36,6 +36,12 @@ Item {
         visible: false
     }
 
+    // The list is transparent over the page colour: the blurred copy needs it below.
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.pageBackground
+    }
+
     GaussianBlur {
         anchors.fill: parent
         source: behind

@@ -1,0 +1,60 @@
+#include "pages/search_page_state.h"
+#include "catalogue/graphql_client.h"
+#include "catalogue/queries.h"
+#include "core/analytics.h"
+#include "core/guard.h"
+#include "core/instances.h"
+
+#include <QJsonArray>
+#include <QPointer>
+
+SearchPageState::SearchPageState(QObject *parent)
+    : QObject(parent)
+    , m_model(new MediaListModel(this))
+{
+    if (RouteObserver *observer = Instances::observer())
+        connect(observer, &RouteObserver::didPopNext, this, &SearchPageState::onDidPopNext);
+}
+
+void SearchPageState::onDidPopNext(QObject *page)
+{
+    // The observer names the page; the view passes this state's page as the state's parent.
+    if (page == parent() || page == this)
+        Analytics::instance()->setCurrentScreen(kScreenName);
+}
+
+void SearchPageState::submit(const QString &text)
+{
+    m_search = text;
+    spawn(loadData());
+    Analytics::instance()->logSearch(text);
+}
+
+QCoro::Task<> SearchPageState::loadData()
+{
+    const quint64 generation = ++m_generation;
+    if (m_search.isEmpty()) {
+        m_model->clear();
+        m_hasResults = true;
+        m_loading = false;
+        emit stateChanged();
+        co_return;
+    }
+    m_loading = true;
+    emit stateChanged();
+
+    const QJsonObject vars{{QStringLiteral("search"), m_search},
+                           {QStringLiteral("sort"), QJsonArray{QStringLiteral("POPULARITY_DESC")}}};
+    QPointer<SearchPageState> self(this);
+    std::optional<QJsonObject> data;
+    if (GraphQLClient *client = Instances::client())
+        data = co_await client->query(CatalogueQueries::mediaPage(), vars);
+    if (!self || generation != m_generation)
+        co_return;  // a newer submit owns the results and the loading flag
+    const QJsonArray media = data ? data->value(QStringLiteral("Page")).toObject().value(QStringLiteral("media")).toArray()
+                                  : QJsonArray();
+    m_model->replace(media);
+    m_hasResults = true;
+    m_loading = false;
+    emit stateChanged();
+}

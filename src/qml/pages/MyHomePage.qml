@@ -1,0 +1,142 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import Ketra
+
+// The first page: the three tabs, kept alive one above the other, and the floating bar that
+// switches them. A tap on the selected tab asks it to scroll to its top; a back request closes
+// the application only when given twice within 800 ms.
+Page {
+    id: page
+    objectName: "myHomePage"
+    readonly property alias pageState: mainState
+    readonly property alias tabs: tabs
+    property real safeAreaBottom: 0
+
+    // The navigator's back request while this is its only page.
+    function handleBack() {
+        if (seasonPage.filterPanel.opened) {
+            seasonPage.filterPanel.close()
+            return
+        }
+        if (mainState.doubleBackExit())
+            Qt.quit()
+    }
+
+    background: Rectangle { color: Theme.pageBackground }
+
+    MyHomePageState { id: mainState }
+
+    StackLayout {
+        id: tabs
+        anchors.fill: parent
+        currentIndex: mainState.selectedIndex
+
+        HomePage { id: homePage }
+        SeasonPage { id: seasonPage }
+        AiringSchedulePage { id: airingPage }
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Find]
+        enabled: page.StackView.status === StackView.Active || page.StackView.index < 0
+        onActivated: Router.push("ketra://search")
+    }
+
+    Item {
+        id: bar
+        objectName: "bottomBar"
+        width: Math.min(300, page.width - 48)
+        height: 56
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 8 + page.safeAreaBottom
+
+        ShaderEffectSource {
+            id: behindBar
+            sourceItem: tabs
+            sourceRect: Qt.rect(bar.x, bar.y, bar.width, bar.height)
+            width: bar.width
+            height: bar.height
+            visible: false
+        }
+
+        Rectangle {
+            id: barShape
+            anchors.fill: parent
+            radius: 16
+            visible: false
+        }
+
+        // The pages are transparent over the window's colour: the blurred copy needs it below.
+        Rectangle {
+            anchors.fill: parent
+            radius: 16
+            color: Theme.pageBackground
+        }
+
+        Item {
+            anchors.fill: parent
+            layer.enabled: true
+            layer.effect: OpacityMask { maskSource: barShape }
+            GaussianBlur {
+                anchors.fill: parent
+                source: behindBar
+                deviation: 10
+                radius: 20
+                samples: 41
+            }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 16
+            color: Qt.rgba(Theme.background.r, Theme.background.g, Theme.background.b, 0.9)
+        }
+
+        Row {
+            anchors.fill: parent
+            Repeater {
+                model: 3
+                Item {
+                    required property int index
+                    width: bar.width / 3
+                    height: bar.height
+
+                    RippleTap {
+                        objectName: "barItem" + index
+                        anchors.centerIn: parent
+                        padding: 12
+                        cornerRadius: 12
+                        onTapped: mainState.onPageChange(index)
+
+                        Item {
+                            implicitWidth: index === 1 ? 30 : 26
+                            implicitHeight: index === 1 ? 30 : 26
+                            readonly property bool selected: mainState.selectedIndex === index
+
+                            IconImage {
+                                anchors.fill: parent
+                                visible: index !== 1
+                                sourceSize: Qt.size(52, 52)
+                                source: index === 0 ? "../assets/list.svg" : "../assets/timeline.svg"
+                                color: parent.selected ? Theme.primary : Theme.icon
+                            }
+                            Image {
+                                objectName: index === 1 ? "sunnyIcon" : ""
+                                anchors.fill: parent
+                                visible: index === 1
+                                sourceSize: Qt.size(60, 60)
+                                source: "../assets/Sunny.svg"
+                                scale: parent.selected ? 1.2 : 1.0
+                                Behavior on scale { NumberAnimation { duration: 200 } }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

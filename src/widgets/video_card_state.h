@@ -1,0 +1,67 @@
+#pragma once
+#include "core/media_record.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+/// What a VideoCard shows of its record, read by key from a record of any shape, and where a tap
+/// on its cover leads. A record the card cannot be built from gives a build error instead.
+class VideoCardState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    /// The card's record (a MediaRecord handle).
+    Q_PROPERTY(QObject *record READ record WRITE setRecord NOTIFY recordChanged)
+    Q_PROPERTY(QString title READ title NOTIFY contentChanged)
+    /// The cover address; never empty when `buildError` is empty.
+    Q_PROPERTY(QString cover READ cover NOTIFY contentChanged)
+    /// "8.5⭐", or empty when the record has no score.
+    Q_PROPERTY(QString scoreText READ scoreText NOTIFY contentChanged)
+    /// "EP3 - 06:13", or empty without "airingAt".
+    Q_PROPERTY(QString airingText READ airingText NOTIFY contentChanged)
+    /// "03/05 (Sun) 04:07" and "EP12", or empty without "airedAt".
+    Q_PROPERTY(QString releasedText READ releasedText NOTIFY contentChanged)
+    Q_PROPERTY(QString releasedEpisode READ releasedEpisode NOTIFY contentChanged)
+    /// Why the card cannot be built, with the stack where that was found; empty when it can.
+    Q_PROPERTY(QString buildError READ buildError NOTIFY contentChanged)
+    Q_PROPERTY(QString buildStack READ buildStack NOTIFY contentChanged)
+    /// The argument of the player route: {"data": the record, or its "media" for a schedule entry}.
+    Q_PROPERTY(QVariantMap routeArgument READ routeArgument NOTIFY contentChanged)
+
+public:
+    explicit VideoCardState(QObject *parent = nullptr);
+
+    [[nodiscard]] QObject *record() const { return m_record; }
+    void setRecord(QObject *record);
+    [[nodiscard]] QString title() const { return m_title; }
+    [[nodiscard]] QString cover() const { return m_cover; }
+    [[nodiscard]] QString scoreText() const { return m_scoreText; }
+    [[nodiscard]] QString airingText() const { return m_airingText; }
+    [[nodiscard]] QString releasedText() const { return m_releasedText; }
+    [[nodiscard]] QString releasedEpisode() const { return m_releasedEpisode; }
+    [[nodiscard]] QString buildError() const { return m_buildError; }
+    [[nodiscard]] QString buildStack() const { return m_buildStack; }
+    [[nodiscard]] QVariantMap routeArgument() const;
+
+    /// "8.5⭐" for 85, "8.0⭐" for 80: the score divided by 10 as a real number; nothing for null.
+    [[nodiscard]] static std::optional<QString> scoreBadgeText(const QJsonValue &averageScore);
+    /// "EP3 - 06:13": the episode and the local time of the airing.
+    [[nodiscard]] static QString airingAtText(qint64 airingAt, const QJsonValue &episode);
+    /// A JSON value as text interpolation writes it ("3", "null", "2.5").
+    [[nodiscard]] static QString interpolated(const QJsonValue &value);
+
+signals:
+    void recordChanged();
+    void contentChanged();
+
+private:
+    void rebuild();
+    void fail(const QString &error);
+
+    QPointer<MediaRecord> m_record;
+    QString m_title, m_cover, m_scoreText, m_airingText, m_releasedText, m_releasedEpisode;
+    QString m_buildError, m_buildStack;
+};

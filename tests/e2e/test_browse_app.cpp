@@ -1,0 +1,261 @@
+#include "app/startup_steps.h"
+#include "core/analytics.h"
+#include "core/app_config.h"
+#include "core/instances.h"
+#include "net/image_cache.h"
+#include "net/toast.h"
+#include "support/local_server.h"
+#include "support/test_env.h"
+
+#include <QFile>
+#include <QJSValue>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(KetraPlugin)
+
+namespace {
+QStringList screenNames()
+{
+    QStringList names;
+    QFile file(Analytics::instance()->filePath());
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+            if (entry.value(QStringLiteral("kind")).toString() == QLatin1String("screen"))
+                names.append(entry.value(QStringLiteral("name")).toString());
+        }
+    }
+    return names;
+}
+
+// Looks through the visual tree: pages made by the navigator have no QObject parent there.
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+void clickAt(QQuickWindow *window, QQuickItem *item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+}
+
+class TestBrowseApp : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ServicesProcess> m_services;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+
+    QQuickItem *navigator() const { return findItem(m_window->contentItem(), QStringLiteral("navigator")); }
+    int depth() const { return navigator()->property("depth").toInt(); }
+    QQuickItem *top() const { return navigator()->property("currentItem").value<QQuickItem *>(); }
+    QQuickItem *find(const QString &name) const { return findItem(m_window->contentItem(), name); }
+    void back() { QMetaObject::invokeMethod(m_window, "back"); }
+    bool waitForTop(const QString &name)
+    {
+        return TestEnv::waitFor([&] { return top() && top()->objectName() == name && !navigator()->property("busy").toBool(); });
+    }
+    int cardsIn(const QString &grid) const { return find(grid)->property("count").toInt(); }
+
+private slots:
+    void initTestCase()
+    {
+        m_services = std::make_unique<ServicesProcess>();
+        QVERIFY(m_services->isRunning());
+        AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
+        QCoro::waitFor(initInstances());
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        installImageCache(m_engine.get());
+        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Ketra/qml/Main.qml")));
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        QVERIFY(m_window);
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+    }
+
+    void opensOnTheSeasonTab()
+    {
+        QCOMPARE(depth(), 1);
+        QCOMPARE(top()->objectName(), QStringLiteral("myHomePage"));
+        QCOMPARE(top()->property("tabs").value<QQuickItem *>()->property("currentIndex").toInt(), 1);
+        QVERIFY(find(QStringLiteral("seasonPage"))->isVisible());
+        QVERIFY(!find(QStringLiteral("homePage"))->isVisible());
+        QCOMPARE(find(QStringLiteral("sunnyIcon"))->scale(), 1.2);
+        QVERIFY(!screenNames().contains(QStringLiteral("TRENDING NOW")));  // none at the first showing
+    }
+
+    // All three tabs are built at once: the hidden home tab loads its first page too.
+    void bothListsLoadTheirFirstPage()
+    {
+        QVERIFY(TestEnv::waitFor([&] { return cardsIn(QStringLiteral("seasonGrid")) >= 20; }, 20000));
+        QVERIFY(TestEnv::waitFor([&] { return cardsIn(QStringLiteral("homeGrid")) >= 20; }, 20000));
+        QVERIFY(!m_services->requestsTo(QStringLiteral("/enime/recent")).isEmpty());
+    }
+
+    void barSwitchesTabsAndNamesScreens()
+    {
+        const int seasonCards = cardsIn(QStringLiteral("seasonGrid"));
+        clickAt(m_window, find(QStringLiteral("barItem0")));
+        QVERIFY(TestEnv::waitFor([&] { return find(QStringLiteral("homePage"))->isVisible(); }));
+        QCOMPARE(screenNames().last(), QStringLiteral("LATEST RELEASES"));
+        QVERIFY(TestEnv::waitFor([&] { return find(QStringLiteral("sunnyIcon"))->scale() == 1.0; }));
+        clickAt(m_window, find(QStringLiteral("barItem2")));
+        QCOMPARE(screenNames().last(), QStringLiteral("Airing Schedule"));
+        clickAt(m_window, find(QStringLiteral("barItem1")));
+        QCOMPARE(screenNames().last(), QStringLiteral("TRENDING NOW"));
+        QVERIFY(find(QStringLiteral("seasonPage"))->isVisible());
+        QCOMPARE(cardsIn(QStringLiteral("seasonGrid")), seasonCards);  // kept, not reloaded
+    }
+
+    void repeatedTapScrollsItsTabToTheTop()
+    {
+        QQuickItem *grid = find(QStringLiteral("seasonGrid"));
+        grid->setProperty("contentY", grid->property("originY").toReal() + 300);
+        const int names = int(screenNames().size());
+        clickAt(m_window, find(QStringLiteral("barItem1")));
+        QVERIFY(TestEnv::waitFor([&] {
+            return qAbs(grid->property("contentY").toReal() - grid->property("originY").toReal()) < 0.5;
+        }));
+        QCOMPARE(screenNames().size(), names);
+    }
+
+    // Desktop mapping: the wheel scrolls the list under the pointer.
+    void wheelScrollsTheGrid()
+    {
+        QQuickItem *grid = find(QStringLiteral("seasonGrid"));
+        QTest::qWait(400);  // the scroll to the top before this has ended
+        const qreal top = grid->property("originY").toReal();
+        grid->setProperty("contentY", top);
+        const QPointF at(grid->mapToScene(QPointF(grid->width() / 2, grid->height() / 2)));
+        for (int i = 0; i < 5; ++i) {
+            QWheelEvent wheel(at, m_window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(m_window, &wheel);
+        }
+        QVERIFY(TestEnv::waitFor([&] { return grid->property("contentY").toReal() > top + 20; }));
+        grid->setProperty("contentY", top);
+    }
+
+    // Reaching the very end of the list loads the next page.
+    void theEndOfTheListLoadsTheNextPage()
+    {
+        QQuickItem *grid = find(QStringLiteral("seasonGrid"));
+        const int before = cardsIn(QStringLiteral("seasonGrid"));
+        QTest::qWait(700);  // past the cool-down of the last load
+        const qreal end = grid->property("originY").toReal() + grid->property("contentHeight").toReal() - grid->height();
+        grid->setProperty("contentY", end);
+        QVERIFY2(TestEnv::waitFor([&] { return cardsIn(QStringLiteral("seasonGrid")) > before; }),
+                 qPrintable(QStringLiteral("%1 cards, end %2").arg(before).arg(end)));
+        grid->setProperty("contentY", grid->property("originY").toReal());
+    }
+
+    void routesPushTheirPages_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("search") << QStringLiteral("ketra://search") << QStringLiteral("searchPage");
+        QTest::newRow("home alone") << QStringLiteral("ketra://home") << QStringLiteral("homeRoutePage");
+    }
+
+    void routesPushTheirPages()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, page);
+        QObject *router = m_engine->singletonInstance<QObject *>(qmlTypeId("Ketra", 1, 0, "Router"));
+        QVERIFY(router);
+        bool pushed = false;
+        QMetaObject::invokeMethod(router, "push", Q_RETURN_ARG(bool, pushed), Q_ARG(QString, route), Q_ARG(QVariant, QVariant()));
+        QVERIFY(pushed);
+        QVERIFY2(waitForTop(page), qPrintable(top() ? top()->objectName() : QStringLiteral("nothing")));
+        QCOMPARE(depth(), 2);
+        back();
+        QVERIFY(waitForTop(QStringLiteral("myHomePage")));
+        QCOMPARE(depth(), 1);
+    }
+
+    void ctrlFOpensSearchAndASearchShowsCards()
+    {
+        QTest::keyClick(m_window, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(waitForTop(QStringLiteral("searchPage")));
+        QQuickItem *field = find(QStringLiteral("searchField"));
+        QVERIFY(TestEnv::waitFor([&] { return field->hasActiveFocus(); }));
+        QTest::keyClick(m_window, Qt::Key_A);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QVERIFY(TestEnv::waitFor([&] { return cardsIn(QStringLiteral("searchGrid")) > 0; }, 20000));
+        QVERIFY(!find(QStringLiteral("nothingFound"))->isVisible());
+        back();
+        QVERIFY(waitForTop(QStringLiteral("myHomePage")));
+    }
+
+    // A tap on a cover opens the player with that very record.
+    void cardTapOpensThePlayer()
+    {
+        QQuickItem *grid = find(QStringLiteral("seasonGrid"));
+        QQuickItem *cover = nullptr;
+        QVERIFY(TestEnv::waitFor([&] {
+            cover = findItem(grid, QStringLiteral("cover"));
+            return cover && cover->isVisible() && cover->width() > 0;
+        }));
+        QObject *record = cover->parentItem()->parentItem()->parentItem()->property("record").value<QObject *>();
+        clickAt(m_window, cover);
+        QVERIFY(TestEnv::waitFor([&] { return depth() == 2 && !navigator()->property("busy").toBool(); }));
+        QVERIFY(record);
+        QVariant shown = top()->property("record");
+        if (shown.metaType() == QMetaType::fromType<QJSValue>())
+            shown = QVariant::fromValue(shown.value<QJSValue>().toQObject());
+        QVERIFY2(shown.value<QObject *>() == record, qPrintable(top()->metaObject()->className()));
+        back();
+        QVERIFY(waitForTop(QStringLiteral("myHomePage")));
+    }
+
+    void backAtTheFirstPageAsksTwice()
+    {
+        QSignalSpy toasts(Toasts::instance(), &Toasts::primaryRequested);
+        QSignalSpy quitting(QCoreApplication::instance(), &QCoreApplication::aboutToQuit);
+        back();
+        QCOMPARE(toasts.count(), 1);
+        QCOMPARE(toasts.first().first().toString(), QStringLiteral("Press again to exit app"));
+        QCOMPARE(depth(), 1);
+    }
+
+    void cleanupTestCase()
+    {
+        m_window->close();
+        m_engine.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        m_services.reset();
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnv::isolate();
+    QGuiApplication app(argc, argv);
+    TestBrowseApp test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_browse_app.moc"

@@ -1,0 +1,158 @@
+#include "core/media_record.h"
+#include "support/test_env.h"
+#include "widgets/video_card_state.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+namespace {
+QJsonObject parse(const char *json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+}
+
+class TestVideoCard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scoreBadge_data()
+    {
+        QTest::addColumn<QJsonValue>("score");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("85") << QJsonValue(85) << QStringLiteral("8.5⭐");
+        QTest::newRow("80") << QJsonValue(80) << QStringLiteral("8.0⭐");
+        QTest::newRow("100") << QJsonValue(100) << QStringLiteral("10.0⭐");
+        QTest::newRow("0") << QJsonValue(0) << QStringLiteral("0.0⭐");
+        QTest::newRow("7") << QJsonValue(7) << QStringLiteral("0.7⭐");
+        QTest::newRow("a real score") << QJsonValue(72.5) << QStringLiteral("7.25⭐");
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << QString();
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << QString();
+    }
+
+    void scoreBadge()
+    {
+        QFETCH(QJsonValue, score);
+        QFETCH(QString, text);
+        QCOMPARE(VideoCardState::scoreBadgeText(score).value_or(QString()), text);
+    }
+
+    // What the card shows of records of each shape (local zone UTC+8 for the airing line).
+    void cardTexts_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("cover");
+        QTest::addColumn<QString>("score");
+        QTest::addColumn<QString>("airing");
+        QTest::addColumn<QString>("released");
+        QTest::addColumn<QString>("episode");
+        QTest::newRow("AniList media")
+            << QByteArray(R"({"title":{"native":"N","english":"E"},"coverImage":{"large":"https:c/l.jpg"},"averageScore":85})")
+            << "N" << "https:c/l.jpg" << "8.5⭐" << "" << "" << "";
+        QTest::newRow("AniList media without score")
+            << QByteArray(R"({"title":{"romaji":"R"},"coverImage":{"large":"https:c/l.jpg"},"averageScore":null})")
+            << "R" << "https:c/l.jpg" << "" << "" << "" << "";
+        QTest::newRow("Enime release")
+            << QByteArray(R"({"title":"Ep title","image":"https:c/e.jpg","airedAt":"2023-03-05T04:07:00Z","number":12,"anime":{"coverImage":"https:c/a.jpg"}})")
+            << "Ep title" << "https:c/e.jpg" << "" << "" << "03/05 (Sun) 04:07" << "EP12";
+        QTest::newRow("Enime release without its own picture")
+            << QByteArray(R"({"airedAt":"2024-01-01T09:30:00","number":3,"anime":{"coverImage":"https:c/a.jpg"}})")
+            << "  👾  " << "https:c/a.jpg" << "" << "" << "01/01 (Mon) 09:30" << "EP3";
+        QTest::newRow("airing schedule entry")
+            << QByteArray(R"({"airingAt":1700000000,"episode":3,"title":{"native":"S"},"coverImage":{"large":"https:c/s.jpg"},"media":{"id":9}})")
+            << "S" << "https:c/s.jpg" << "" << "EP3 - 06:13" << "" << "";
+        QTest::newRow("airing at local 00:05")
+            << QByteArray(R"({"airingAt":1704038700,"episode":1,"coverImage":{"large":"https:c/s.jpg"},"media":{}})")
+            << "  👾  " << "https:c/s.jpg" << "" << "EP1 - 00:05" << "" << "";
+    }
+
+    void cardTexts()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, title);
+        QFETCH(QString, cover);
+        QFETCH(QString, score);
+        QFETCH(QString, airing);
+        QFETCH(QString, released);
+        QFETCH(QString, episode);
+        qputenv("TZ", "Asia/Shanghai");
+        tzset();
+        const MediaRecordPtr shared = MediaRecord::create(QJsonDocument::fromJson(record).object());
+        VideoCardState card;
+        card.setRecord(shared.data());
+        QCOMPARE(card.buildError(), QString());
+        QCOMPARE(card.title(), title);
+        QCOMPARE(card.cover(), cover);
+        QCOMPARE(card.scoreText(), score);
+        QCOMPARE(card.airingText(), airing);
+        QCOMPARE(card.releasedText(), released);
+        QCOMPARE(card.releasedEpisode(), episode);
+        qunsetenv("TZ");
+        tzset();
+    }
+
+    // Records a card cannot be built from: the build-failure view takes that card's place.
+    void cardsThatCannotBeBuilt_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no cover address") << QByteArray(R"({"title":"T"})") << "no cover address";
+        QTest::newRow("Enime record without any picture") << QByteArray(R"({"anime":{}})") << "no cover address";
+        QTest::newRow("airingAt as text") << QByteArray(R"({"airingAt":"soon","coverImage":{"large":"x"}})") << "airingAt";
+        QTest::newRow("airedAt that is no date") << QByteArray(R"({"airedAt":"someday","image":"x","anime":{}})") << "Invalid date format";
+    }
+
+    void cardsThatCannotBeBuilt()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, error);
+        const MediaRecordPtr shared = MediaRecord::create(QJsonDocument::fromJson(record).object());
+        VideoCardState card;
+        card.setRecord(shared.data());
+        QVERIFY2(card.buildError().contains(error), qPrintable(card.buildError()));
+        QVERIFY(!card.buildStack().isEmpty());
+    }
+
+    // A tap opens the player with the record itself, or with the "media" of a schedule entry.
+    void routeArgument()
+    {
+        const MediaRecordPtr media = MediaRecord::create(parse(R"({"id":1,"coverImage":{"large":"x"}})"));
+        VideoCardState card;
+        card.setRecord(media.data());
+        QCOMPARE(card.routeArgument().value(QStringLiteral("data")).value<QObject *>(), media.data());
+
+        const MediaRecordPtr entry = MediaRecord::create(parse(R"({"airingAt":1,"episode":2,"coverImage":{"large":"x"},"media":{"id":7}})"));
+        card.setRecord(entry.data());
+        QCOMPARE(card.routeArgument().value(QStringLiteral("data")).toMap().value(QStringLiteral("id")).toInt(), 7);
+
+        const MediaRecordPtr nullAiring = MediaRecord::create(parse(R"({"airingAt":null,"coverImage":{"large":"x"},"media":{"id":7}})"));
+        card.setRecord(nullAiring.data());
+        QCOMPARE(card.routeArgument().value(QStringLiteral("data")).value<QObject *>(), nullAiring.data());
+    }
+
+    // The card follows its shared record: a key the player writes shows at once.
+    void followsTheSharedRecord()
+    {
+        const MediaRecordPtr record = MediaRecord::create(parse(R"({"title":"Old","coverImage":{"large":"x"}})"));
+        VideoCardState card;
+        card.setRecord(record.data());
+        record->set(QStringLiteral("title"), QStringLiteral("New"));
+        record->set(QStringLiteral("averageScore"), 91);
+        QCOMPARE(card.title(), QStringLiteral("New"));
+        QCOMPARE(card.scoreText(), QStringLiteral("9.1⭐"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnv::isolate();
+    QGuiApplication app(argc, argv);
+    TestVideoCard test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_video_card.moc"
