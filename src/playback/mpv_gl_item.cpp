@@ -114,7 +114,12 @@ void MpvGlItem::setPlayer(MpvPlayer *player)
 {
     if (player == m_player)
         return;
+    if (m_player)
+        disconnect(m_player, &QObject::destroyed, this, nullptr);
     m_player = player;
+    // The render thread lets go of the core at the next sync once the player is gone.
+    if (player)
+        connect(player, &QObject::destroyed, this, [this] { update(); });
     emit playerChanged();
     update();
 }

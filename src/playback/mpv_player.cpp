@@ -63,6 +63,8 @@ void MpvPlayer::configure(Output output)
         {"input-vo-keyboard", "no"},
         {"terminal", "no"},
         {"hwdec", "no"},
+        {"hr-seek", "yes"},
+        {"volume-max", "100"},
         {"audio-client-name", "ketra"},
         {"stop-screensaver", "no"},
     };
@@ -196,13 +198,31 @@ void MpvPlayer::setOpened(const QString &errorText)
         emit errorTextChanged();
     }
     emit openedChanged();
+    const QList<OpenedAwaiter *> waiters = std::exchange(m_openWaiters, {});
+    for (OpenedAwaiter *waiter : waiters) {
+        waiter->result = errorText.isEmpty();
+        waiter->waiter.resume();
+    }
+}
+
+bool MpvPlayer::OpenedAwaiter::await_ready() const noexcept
+{
+    return player->m_opened;
+}
+
+void MpvPlayer::OpenedAwaiter::await_suspend(std::coroutine_handle<> handle)
+{
+    waiter = handle;
+    player->m_openWaiters.append(this);
 }
 
 QCoro::Task<bool> MpvPlayer::waitOpened()
 {
-    if (!m_opened)
-        co_await qCoro(this, &MpvPlayer::openedChanged);
-    co_return !hasError();
+    // Not a signal wait: a queued signal of a destroyed player would never resume the waiter.
+    OpenedAwaiter awaiter{this, false, {}};
+    if (m_opened)
+        co_return !hasError();
+    co_return co_await awaiter;
 }
 
 void MpvPlayer::setSubtitles(QList<WebVttCue> cues)
@@ -225,8 +245,10 @@ QCoro::Task<> MpvPlayer::release()
         co_return;
     mpv_set_wakeup_callback(m_handle->get(), nullptr, nullptr);
     command({"stop"});
-    // Ending the core waits for its threads; do it away from the view's thread.
-    co_await QtConcurrent::run([handle = std::move(m_handle)]() mutable { handle.reset(); });
+    // Ending the core waits for its threads; do it away from the view's thread. (The future is a
+    // named value: g++ 12 destroys lambda temporaries inside co_await expressions twice.)
+    QFuture<void> ended = QtConcurrent::run([handle = std::move(m_handle)]() mutable { handle.reset(); });
+    co_await ended;
 }
 
 void MpvPlayer::command(const QList<QByteArray> &args)
@@ -269,6 +291,12 @@ void MpvPlayer::setVolume(double volume)
 {
     volume = std::clamp(volume, 0.0, 100.0);
     setProperty("volume", MPV_FORMAT_DOUBLE, &volume);
+}
+
+void MpvPlayer::changeVolume(double delta)
+{
+    // Relative in the core, so that quick presses add up before the property reports back.
+    command({"add", "volume", QByteArray::number(delta)});
 }
 
 void MpvPlayer::seekTo(double seconds)

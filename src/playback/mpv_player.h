@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <coroutine>
 
 /// One network stream played by libmpv. Video reaches the screen through a render item
 /// (MpvGlItem or MpvSoftwareItem) bound to it; subtitles are cues drawn by the application.
@@ -68,6 +69,8 @@ public:
     void setMuted(bool muted);
     void setVolume(double volume);
     Q_INVOKABLE void togglePause() { setPaused(!m_paused); }
+    /// Changes the volume by `delta`, within 0 to 100.
+    Q_INVOKABLE void changeVolume(double delta);
     /// Seeks to `seconds` from the start.
     Q_INVOKABLE void seekTo(double seconds);
     /// Seeks by `seconds` from the position.
@@ -75,6 +78,15 @@ public:
 
     /// Completes once the stream opened or failed; answers whether it opened.
     QCoro::Task<bool> waitOpened();
+    /// Awaits the end of the opening; resumes its waiter even when the player is destroyed first.
+    struct OpenedAwaiter {
+        MpvPlayer *player;
+        bool result = false;
+        std::coroutine_handle<> waiter;
+        [[nodiscard]] bool await_ready() const noexcept;
+        void await_suspend(std::coroutine_handle<> handle);
+        [[nodiscard]] bool await_resume() const noexcept { return result; }
+    };
     /// Replaces the subtitle cues.
     void setSubtitles(QList<WebVttCue> cues);
     /// Stops playback and lets the core go; completes once the core has ended (unless a render
@@ -133,4 +145,5 @@ private:
     QString m_subtitleText;
     int m_renderedFrames = 0;
     CueTrack m_cues;
+    QList<OpenedAwaiter *> m_openWaiters;
 };

@@ -28,8 +28,10 @@ void MpvSoftwareItem::freeContext()
 
 void MpvSoftwareItem::setPlayer(MpvPlayer *player)
 {
-    if (player == m_player)
+    if (player == m_player && (player || !m_context))
         return;
+    if (m_player)
+        disconnect(m_player, &QObject::destroyed, this, nullptr);
     freeContext();
     m_player = player;
     m_image = QImage();
@@ -37,6 +39,8 @@ void MpvSoftwareItem::setPlayer(MpvPlayer *player)
     update();
     if (!player || !player->handle())
         return;
+    // A player that goes first takes its render context with it (the core outlives it until then).
+    connect(player, &QObject::destroyed, this, [this] { setPlayer(nullptr); });
     m_handle = player->handle();
     int advanced = 0;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},

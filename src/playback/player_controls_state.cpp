@@ -84,10 +84,10 @@ bool PlayerControlsState::handleKey(int key, MpvPlayer *player)
         player->seekBy(kSeekStep);
         break;
     case Qt::Key_Up:
-        player->setVolume(player->volume() + kVolumeStep);
+        player->changeVolume(kVolumeStep);
         break;
     case Qt::Key_Down:
-        player->setVolume(player->volume() - kVolumeStep);
+        player->changeVolume(-kVolumeStep);
         break;
     case Qt::Key_M:
         player->setMuted(!player->muted());

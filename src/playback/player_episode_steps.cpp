@@ -31,7 +31,10 @@ bool isNonEmptyList(const QJsonValue &value)
 QCoro::Task<> PlayerPageState::getEnimeEpisodes()
 {
     QPointer self(this);
-    const QJsonValue answer = co_await EpisodeApi::getEpisodes(1, slug());
+    // Tasks are made in their own statement: g++ 12 destroys some temporaries of a co_await
+    // expression twice.
+    auto request = EpisodeApi::getEpisodes(1, slug());
+    const QJsonValue answer = co_await std::move(request);
     if (!self)
         co_return;
     const QJsonObject view = answer.toObject();
@@ -65,13 +68,15 @@ QCoro::Task<> PlayerPageState::getEnimeEpisodes()
     m_providers = providers;
     m_episodesLoading = false;
     rebuild();
-    co_await changeProvider(providers.first().toObject());
+    auto next = changeProvider(providers.first().toObject());
+    co_await std::move(next);
 }
 
 QCoro::Task<> PlayerPageState::getkaguyaEpisodes()
 {
     QPointer self(this);
-    const QJsonValue answer = co_await EpisodeApi::getEpisodesFromKaguya(HistoryService::idText(m_record->value(QStringLiteral("id"))));
+    auto request = EpisodeApi::getEpisodesFromKaguya(HistoryService::idText(m_record->value(QStringLiteral("id"))));
+    const QJsonValue answer = co_await std::move(request);
     if (!self)
         co_return;
     if (!answer.isArray()) {
@@ -93,7 +98,8 @@ QCoro::Task<> PlayerPageState::getkaguyaEpisodes()
     auto gogo = std::find_if(providers.begin(), providers.end(), [](const QJsonValue &provider) {
         return provider.toObject().value(QStringLiteral("sourceId")).toString() == QLatin1String("gogo");
     });
-    co_await changeProvider((gogo != providers.end() ? *gogo : providers.first()).toObject());
+    auto next = changeProvider((gogo != providers.end() ? *gogo : providers.first()).toObject());
+    co_await std::move(next);
 }
 
 QCoro::Task<> PlayerPageState::changeProvider(QJsonObject provider)
@@ -116,7 +122,8 @@ QCoro::Task<> PlayerPageState::changeProvider(QJsonObject provider)
             break;
         }
     }
-    co_await changeEp(episode);
+    auto next = changeEp(episode);
+    co_await std::move(next);
 }
 
 QCoro::Task<> PlayerPageState::changeEp(QJsonObject episode)

@@ -167,7 +167,10 @@ QString PlayerPageState::webPlayerAddress() const
 
 void PlayerPageState::playOnWeb() const
 {
-    spawn([](QString address) -> QCoro::Task<> { co_await openChromeSafariBrowser(address); }(webPlayerAddress()));
+    spawn([](QString address) -> QCoro::Task<> {
+        auto opening = openChromeSafariBrowser(address);
+        co_await std::move(opening);
+    }(webPlayerAddress()));
 }
 
 void PlayerPageState::returnNotification() const

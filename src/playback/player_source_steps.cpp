@@ -38,8 +38,9 @@ QCoro::Task<> PlayerPageState::getKaguyaSource()
     QPointer self(this);
     const quint64 serial = m_episodeSerial;
     const QJsonObject episode = m_currentEpisode.value_or(QJsonObject());
-    const QJsonValue answer = co_await EpisodeApi::getSourcesFromKaguya(
-        text(episode, "sourceEpisodeId"), text(episode, "sourceMediaId"), text(episode, "sourceId"));
+    auto request = EpisodeApi::getSourcesFromKaguya(text(episode, "sourceEpisodeId"), text(episode, "sourceMediaId"),
+                                                    text(episode, "sourceId"));
+    const QJsonValue answer = co_await std::move(request);
     if (!self || serial != m_episodeSerial) {
         qCDebug(lcPlayer) << "dropped the streams of an episode that is no longer current";
         co_return;
@@ -67,7 +68,8 @@ QCoro::Task<> PlayerPageState::getEnimeSource()
     auto stale = [&] { return !self || serial != m_episodeSerial; };
     const QJsonObject episode = m_currentEpisode.value_or(QJsonObject());
     const QJsonValue priority = m_currentProvider.value_or(QJsonObject()).value(QStringLiteral("priority"));
-    const QJsonValue view = co_await EpisodeApi::getEpisodes(episode.value(QStringLiteral("episodeNumber")).toInt(), slug());
+    auto viewRequest = EpisodeApi::getEpisodes(episode.value(QStringLiteral("episodeNumber")).toInt(), slug());
+    const QJsonValue view = co_await std::move(viewRequest);
     if (stale())
         co_return;
     const QJsonArray sources = view.toObject().value(QStringLiteral("sources")).toArray();
@@ -76,7 +78,8 @@ QCoro::Task<> PlayerPageState::getEnimeSource()
         co_return;
     }
     const qsizetype index = StreamRules::sourceIndexForPriority(priority, sources.size());
-    const QJsonValue source = co_await EpisodeApi::getSource(text(sources.at(index).toObject(), "id"));
+    auto sourceRequest = EpisodeApi::getSource(text(sources.at(index).toObject(), "id"));
+    const QJsonValue source = co_await std::move(sourceRequest);
     if (stale())
         co_return;
     const QJsonObject chosen = source.toObject();
@@ -84,7 +87,8 @@ QCoro::Task<> PlayerPageState::getEnimeSource()
         fail(QStringLiteral("Failed to load the source"));
         co_return;
     }
-    const QJsonValue address = co_await EpisodeApi::getStreamLink(chosen.value(QStringLiteral("url")).toString());
+    auto linkRequest = EpisodeApi::getStreamLink(chosen.value(QStringLiteral("url")).toString());
+    const QJsonValue address = co_await std::move(linkRequest);
     if (stale())
         co_return;
     if (!address.isString() || address.toString().isEmpty()) {
@@ -118,7 +122,8 @@ QCoro::Task<> PlayerPageState::changeSource(QJsonObject stream)
         co_return;
     const QJsonObject subtitle = StreamRules::preferredSubtitle(*m_subtitles);
     m_currentSubtitle = subtitle;
-    co_await changeSubtitle(subtitle);
+    auto next = changeSubtitle(subtitle);
+    co_await std::move(next);
 }
 
 QCoro::Task<> PlayerPageState::changeSubtitle(QJsonObject subtitle)
@@ -133,7 +138,8 @@ QCoro::Task<> PlayerPageState::changeSubtitle(QJsonObject subtitle)
     const QPointer<MpvPlayer> player = m_player;
     QJsonValue answer;
     try {
-        answer = co_await NetUtils::get(subtitle.value(QStringLiteral("file")).toString());
+        auto request = NetUtils::get(subtitle.value(QStringLiteral("file")).toString());
+        answer = co_await std::move(request);
     } catch (const std::exception &e) {
         qCWarning(lcPlayer) << "subtitle unreadable:" << e.what();
     }
