@@ -5,6 +5,7 @@
 #include "core/app_config.h"
 #include "core/guard.h"
 #include "core/log.h"
+#include "net/image_cache.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -56,6 +57,7 @@ int runKetra(int argc, char **argv)
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    installImageCache(&engine);
     spawn(startUp(&engine));
     const int status = app.exec();
     closeEventBus();

@@ -1,4 +1,6 @@
 #include "app/startup_steps.h"
+#include "app/first_frame_probe.h"
+#include "catalogue/catalogue_startup.h"
 #include "core/event_bus.h"
 #include "core/instances.h"
 #include "core/log.h"
@@ -12,11 +14,13 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QScreen>
 
 QCoro::Task<> initInstances()
 {
     Instances::init();
+    openCatalogue();
     ThemeState::instance()->reload();
     // The device's first preferred locale is stored for reference; the application itself is English (US).
     const QStringList languages = QLocale::system().uiLanguages();
@@ -50,6 +54,11 @@ void showApp(QQmlApplicationEngine *engine)
     if (engine->rootObjects().isEmpty()) {
         qCCritical(lcApp) << "the application root could not be loaded";
         QCoreApplication::exit(1);
+        return;
+    }
+    if (qEnvironmentVariableIsSet("KETRA_FIRST_FRAME_PROBE")) {
+        if (auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst()))
+            reportFirstFrameAndQuit(window);
     }
 }
 

@@ -1,0 +1,52 @@
+#pragma once
+#include "catalogue/normalized_cache.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+/// Milliseconds since the epoch; tests set the clock.
+using CatalogueClock = std::function<qint64()>;
+
+/// The catalogue cache's persistent box: one SQLite file (WAL) with a row per record.
+/// Records are read on demand and kept in memory once read.
+class CacheStore : public RecordSource
+{
+public:
+    /// How long records that nothing reaches any more are kept.
+    static constexpr qint64 kRetentionMs = 30LL * 24 * 60 * 60 * 1000;
+
+    /// Opens the store at `path`. A file that cannot be opened or is no store of ours is moved
+    /// aside and an empty store made in its place (one line logged); when no file can be made
+    /// at all, the store lives in memory for this run. Drops stale records at opening.
+    static std::unique_ptr<CacheStore> open(const QString &path, CatalogueClock clock, qint64 maxAgeMs);
+    ~CacheStore() override;
+
+    [[nodiscard]] std::optional<CacheRecord> record(const QString &key) override;
+    /// Writes the records in one transaction; a failed write is logged and the records stay
+    /// in memory for this run.
+    void write(const QHash<QString, CacheRecord> &records);
+
+    [[nodiscard]] QString path() const { return m_path; }
+    /// Whether the store lives in memory only because no file could be made.
+    [[nodiscard]] bool inMemory() const { return m_path.isEmpty(); }
+    /// Every stored key (tests, benchmarks).
+    [[nodiscard]] QStringList keys() const;
+    [[nodiscard]] qint64 now() const { return m_clock(); }
+
+private:
+    CacheStore(QString connection, QString path, CatalogueClock clock);
+    [[nodiscard]] bool prepare();
+    void dropStale(qint64 maxAgeMs);
+
+    QString m_connection;
+    QString m_path;
+    CatalogueClock m_clock;
+    QSqlQuery m_select;
+    QSqlQuery m_insert;
+    QHash<QString, CacheRecord> m_loaded;
+};

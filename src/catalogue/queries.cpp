@@ -1,0 +1,31 @@
+#include "catalogue/queries.h"
+
+#include <QFile>
+
+namespace {
+QString readDocument(const char *file)
+{
+    QFile resource(QStringLiteral(":/qt/qml/Ketra/catalogue/queries/") + QLatin1String(file));
+    if (!resource.open(QIODevice::ReadOnly))
+        qFatal("the catalogue document %s is missing from the resources", file);
+    return QString::fromUtf8(resource.readAll());
+}
+}
+
+const QString &CatalogueQueries::mediaPage()
+{
+    static const QString document = readDocument("media_page.graphql");
+    return document;
+}
+
+const QString &CatalogueQueries::airingSchedule()
+{
+    static const QString document = readDocument("airing_schedule.graphql");
+    return document;
+}
+
+const QString &CatalogueQueries::mediaCharacters()
+{
+    static const QString document = readDocument("media_characters.graphql");
+    return document;
+}

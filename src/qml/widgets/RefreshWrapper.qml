@@ -1,0 +1,126 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Ketra
+
+// Wraps the one scrolling view of a paged list (`flickable`, given as content) and drives the
+// page `source` through RefreshWrapperState: the first load after the first frame, pull-to-
+// refresh (drag the list down, or F5), the next page at the very end of the list, the floating
+// progress badge, and the error view in place of the list when a refresh failed.
+Item {
+    id: wrapper
+
+    property alias source: rule.source
+    property Flickable flickable: null
+    property real topInset: 0
+    readonly property alias rule: rule
+    readonly property real pullDistance: flickable ? Math.max(0, flickable.originY - flickable.contentY) : 0
+    readonly property real pullThreshold: 72
+    default property alias contentData: holder.data
+
+    RefreshWrapperState {
+        id: rule
+        contentFillsView: wrapper.flickable !== null && wrapper.flickable.contentHeight > wrapper.flickable.height
+    }
+
+    Component.onCompleted: Qt.callLater(rule.start)
+
+    Item {
+        id: holder
+        anchors.fill: parent
+        visible: !rule.failed
+    }
+
+    ErrorView {
+        objectName: "refreshErrorView"
+        anchors.centerIn: parent
+        visible: rule.failed
+        onRetry: rule.onRefresh()
+    }
+
+    Connections {
+        target: wrapper.flickable
+        function onContentYChanged() {
+            const f = wrapper.flickable
+            rule.onScrolled(f.contentY - f.originY, Math.max(0, f.contentHeight - f.height))
+        }
+        function onDragEnded() {
+            if (wrapper.pullDistance >= wrapper.pullThreshold) {
+                pullSpinner.held = true
+                rule.onRefresh()
+            }
+        }
+    }
+
+    Connections {
+        target: rule
+        function onRefreshEnded() { pullSpinner.held = false }
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Refresh]
+        enabled: wrapper.visible && !rule.failed
+        onActivated: {
+            pullSpinner.held = true
+            rule.onRefresh()
+        }
+    }
+
+    // The pull-to-refresh indicator: follows the pull, then turns until the refresh has ended.
+    Rectangle {
+        id: pullSpinner
+        property bool held: false
+        objectName: "pullSpinner"
+        visible: held || wrapper.pullDistance > 0
+        width: 36
+        height: 36
+        radius: 18
+        color: Theme.background
+        x: (wrapper.width - width) / 2
+        y: wrapper.topInset + 56 + 15 + (held ? 24 : Math.min(wrapper.pullDistance, wrapper.pullThreshold) / 3)
+        opacity: held ? 1 : Math.min(1, wrapper.pullDistance / wrapper.pullThreshold)
+        Spinner {
+            anchors.fill: parent
+            anchors.margins: 9
+            color: Theme.primary
+            strokeWidth: 2.5
+            running: pullSpinner.held
+            rotation: pullSpinner.held ? 0 : wrapper.pullDistance * 3
+        }
+    }
+
+    // The floating badge of the first load and of every further page.
+    Item {
+        id: badge
+        objectName: "progressBadge"
+        x: wrapper.width / 2 - 20
+        y: wrapper.topInset + 56 + 15
+        width: 40
+        height: 40
+        visible: opacity > 0 && !rule.failed
+        opacity: rule.badgeOpacity
+        Behavior on opacity { NumberAnimation { duration: 500 } }
+
+        DropShadow {
+            anchors.fill: circle
+            source: circle
+            horizontalOffset: 1
+            verticalOffset: 1
+            radius: 2
+            samples: 5
+            color: Qt.rgba(0, 0, 0, 0.38)
+        }
+        Rectangle {
+            id: circle
+            anchors.fill: parent
+            radius: 20
+            color: Theme.primary
+            Spinner {
+                anchors.fill: parent
+                anchors.margins: 12
+                color: "white"
+                strokeWidth: 2.5
+                running: badge.visible
+            }
+        }
+    }
+}

@@ -1,0 +1,224 @@
+#include "support/test_env.h"
+#include "widgets/pending_load.h"
+#include "widgets/scalable_tap_rule.h"
+
+#include <QCoro/QCoroSignal>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(KetraPlugin)
+
+namespace {
+// Loads for Loading2Load that end when the test says so.
+class Loads : public QObject
+{
+    Q_OBJECT
+public:
+    int started = 0;
+    Q_INVOKABLE PendingLoad *load()
+    {
+        ++started;
+        return PendingLoad::start(follow(), this);
+    }
+    void finish(bool ok) { emit finished(ok); }
+
+signals:
+    void finished(bool ok);
+
+private:
+    QCoro::Task<QVariant> follow()
+    {
+        const bool ok = co_await qCoro(this, &Loads::finished);
+        if (!ok)
+            throw std::runtime_error("schedule failed");
+        co_return QStringLiteral("loaded");
+    }
+};
+
+// A window with one QML scene made from `source`.
+struct Scene {
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+    QString errors;
+
+    explicit Scene(const QByteArray &source, QObject *context = nullptr)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        if (context)
+            engine.rootContext()->setContextProperty(QStringLiteral("fixture"), context);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Ketra\n" + source, QUrl(QStringLiteral("qrc:/test/Scene.qml")));
+        QObject *made = component.create();
+        errors = component.errorString();
+        root.reset(qobject_cast<QQuickItem *>(made));
+        window.resize(480, 640);
+        if (root) {
+            root->setParentItem(window.contentItem());
+            window.show();
+            if (!QTest::qWaitForWindowExposed(&window))
+                errors += QStringLiteral("window not exposed");
+        }
+    }
+    [[nodiscard]] QQuickItem *find(const char *name) const { return root->findChild<QQuickItem *>(QString::fromLatin1(name)); }
+};
+}
+
+class TestWidgets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Every shared component builds from its inputs without a QML error.
+    void componentsBuild_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::newRow("RippleTap") << QByteArray("RippleTap { width: 40; height: 40; circular: true; Text { text: \"x\" } }");
+        QTest::newRow("ScalableRippleTap") << QByteArray("ScalableRippleTap { width: 40; height: 40; color: \"transparent\" }");
+        QTest::newRow("SmallCircleButton") << QByteArray("SmallCircleButton { icon: \"search\" }");
+        QTest::newRow("CircleBackButton") << QByteArray("CircleBackButton {}");
+        QTest::newRow("PinedHeader") << QByteArray("PinedHeader { width: 400; title: \"TRENDING NOW\"; showFilter: true }");
+        QTest::newRow("Loading2Load") << QByteArray("Loading2Load { width: 100; height: 100 }");
+        QTest::newRow("ErrorView") << QByteArray("ErrorView {}");
+        QTest::newRow("LoadingView") << QByteArray("LoadingView {}");
+        QTest::newRow("EmptyAppBar") << QByteArray("EmptyAppBar { color: \"white\" }");
+        QTest::newRow("trailing spacer") << QByteArray("SliverSizedBoxH80WithNavBarHeight {}");
+        QTest::newRow("BuildFailureView") << QByteArray("BuildFailureView { width: 300; height: 200; error: \"e\"; stack: \"s\" }");
+        QTest::newRow("Spinner") << QByteArray("Spinner { width: 16; height: 16 }");
+        QTest::newRow("RefreshWrapper") << QByteArray("RefreshWrapper { width: 200; height: 200 }");
+    }
+
+    void componentsBuild()
+    {
+        QFETCH(QByteArray, source);
+        Scene scene(source);
+        QVERIFY2(scene.root, qPrintable(scene.errors));
+    }
+
+    void sizesOfTheRoundButtons()
+    {
+        Scene scene("Row { SmallCircleButton { objectName: \"small\"; icon: \"search\" } CircleBackButton { objectName: \"back\" } }");
+        QVERIFY2(scene.root, qPrintable(scene.errors));
+        QCOMPARE(scene.find("small")->width(), 32.0);
+        QCOMPARE(scene.find("back")->width(), 36.0);
+    }
+
+    // Scrolled by half its collapse range, a header shows its title at 22, 39 units higher.
+    void pinnedHeaderCollapses_data()
+    {
+        QTest::addColumn<qreal>("scrolled");
+        QTest::addColumn<qreal>("t");
+        QTest::addColumn<qreal>("titleSize");
+        QTest::addColumn<qreal>("titleY");
+        QTest::addColumn<qreal>("height");
+        QTest::newRow("open") << 0.0 << 0.0 << 24.0 << 96.0 << 136.0;
+        QTest::newRow("half") << 38.0 << 0.5 << 22.0 << 57.0 << 98.0;
+        QTest::newRow("collapsed") << 76.0 << 1.0 << 20.0 << 18.0 << 60.0;
+        QTest::newRow("further down") << 600.0 << 1.0 << 20.0 << 18.0 << 60.0;
+        QTest::newRow("pulled past the top") << -40.0 << 0.0 << 24.0 << 96.0 << 136.0;
+    }
+
+    void pinnedHeaderCollapses()
+    {
+        QFETCH(qreal, scrolled);
+        QFETCH(qreal, t);
+        QFETCH(qreal, titleSize);
+        QFETCH(qreal, titleY);
+        QFETCH(qreal, height);
+        Scene scene("Item { width: 400; height: 600\n"
+                    "  Flickable { id: list; objectName: \"list\"; anchors.fill: parent; contentHeight: 3000 }\n"
+                    "  PinedHeader { objectName: \"header\"; width: parent.width; flickable: list; title: \"LATEST RELEASES\" } }");
+        QVERIFY2(scene.root, qPrintable(scene.errors));
+        scene.find("list")->setProperty("contentY", scrolled);
+        QQuickItem *header = scene.find("header");
+        QQuickItem *title = scene.find("headerTitle");
+        QCOMPARE(header->property("t").toReal(), t);
+        QCOMPARE(header->height(), height);
+        QCOMPARE(title->property("font").value<QFont>().pixelSize(), int(titleSize));
+        QCOMPARE(title->y(), titleY);
+    }
+
+    void loading2LoadFollowsEachLoad()
+    {
+        Loads loads;
+        Scene scene("Loading2Load { objectName: \"view\"; width: 200; height: 200\n"
+                    "  load: function() { return fixture.load() }\n"
+                    "  delegate: Component { Text { objectName: \"content\"; text: \"value\" } } }",
+                    &loads);
+        QVERIFY2(scene.root, qPrintable(scene.errors));
+        auto visibleChild = [&](const char *type) {
+            for (QQuickItem *child : scene.root->childItems()) {
+                if (QString::fromLatin1(child->metaObject()->className()).startsWith(QLatin1String(type)))
+                    return child->isVisible();
+            }
+            return false;
+        };
+        QCOMPARE(loads.started, 1);  // building it starts the load
+        QVERIFY(visibleChild("LoadingView"));
+        loads.finish(false);
+        QVERIFY(TestEnv::waitFor([&] { return visibleChild("ErrorView"); }));
+        QVERIFY(!visibleChild("LoadingView"));
+
+        QQuickItem *face = scene.find("errorFace");
+        QTest::mouseClick(&scene.window, Qt::LeftButton, {}, face->mapToScene(QPointF(face->width() / 2, face->height() / 2)).toPoint());
+        QCOMPARE(loads.started, 2);
+        QVERIFY(visibleChild("LoadingView"));  // the retry replaces the error view at once
+        QVERIFY(!visibleChild("ErrorView"));
+        loads.finish(true);
+        QVERIFY(TestEnv::waitFor([&] { return scene.find("content") != nullptr; }));
+        QVERIFY(!visibleChild("LoadingView"));
+        QCOMPARE(scene.root->property("value").toString(), QStringLiteral("loaded"));
+    }
+
+    void loading2LoadWithoutALoadIsEmpty()
+    {
+        Scene scene("Loading2Load { width: 100; height: 100 }");
+        QVERIFY2(scene.root, qPrintable(scene.errors));
+        for (QQuickItem *child : scene.root->childItems())
+            QVERIFY2(!child->isVisible() || child->childItems().isEmpty(), child->metaObject()->className());
+    }
+
+    // A click shrinks the target and it stays shrunk at least 200 ms after the press.
+    void scalableRippleTapShrinksOnPress()
+    {
+        Scene scene("ScalableRippleTap { objectName: \"tap\"; width: 100; height: 100; color: \"transparent\" }");
+        QVERIFY2(scene.root, qPrintable(scene.errors));
+        auto *rule = scene.root->property("rule").value<ScalableTapRule *>();
+        QVERIFY(rule);
+        QSignalSpy tapped(scene.root.get(), SIGNAL(tapped()));
+        QTest::mousePress(&scene.window, Qt::LeftButton, {}, QPoint(50, 50));
+        QCOMPARE(rule->scale(), ScalableTapRule::kPressedScale);
+        QTest::mouseRelease(&scene.window, Qt::LeftButton, {}, QPoint(50, 50));
+        QCOMPARE(tapped.count(), 1);
+        QVERIFY(rule->returnPending() || rule->scale() == 1.0);
+        QVERIFY(TestEnv::waitFor([&] { return rule->scale() == 1.0; }));
+    }
+
+    void rippleTapWithoutActionStillTakesTheClick()
+    {
+        Scene scene("RippleTap { width: 100; height: 100; tapEnabled: false }");
+        QVERIFY2(scene.root, qPrintable(scene.errors));
+        QSignalSpy tapped(scene.root.get(), SIGNAL(tapped()));
+        QSignalSpy down(scene.root.get(), SIGNAL(tapDown()));
+        QTest::mouseClick(&scene.window, Qt::LeftButton, {}, QPoint(50, 50));
+        QCOMPARE(down.count(), 1);
+        QCOMPARE(tapped.count(), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnv::isolate();
+    QGuiApplication app(argc, argv);
+    TestWidgets test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_widgets.moc"

@@ -1,0 +1,213 @@
+#include "app/error_hooks.h"
+#include "app/router.h"
+#include "core/analytics.h"
+#include "core/event_bus.h"
+#include "core/guard.h"
+#include "core/instances.h"
+#include "core/media_record.h"
+#include "core/preferences.h"
+#include "core/theme_manager.h"
+#include "support/test_env.h"
+
+#include <QCoro/QCoroTimer>
+#include <QFile>
+#include <QTimer>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QCoro::Task<> failLater()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    throw KetraError(QStringLiteral("boom from a button"));
+}
+
+QString runApp(const QStringList &arguments, int *status, const QByteArray &configEnv = {})
+{
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!configEnv.isEmpty())
+        env.insert(QStringLiteral("KETRA_CONFIG"), QString::fromUtf8(configEnv));
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(KETRA_APP_BIN), arguments);
+    app.waitForFinished(30000);
+    *status = app.exitCode();
+    return QString::fromUtf8(app.readAllStandardError());
+}
+}
+
+class TestAppRoot : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void darkModeChoiceSurvivesARestart()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("preferences.json"));
+        {
+            Preferences first(path);
+            Instances::setPreferences(&first);
+            QVERIFY(!ThemeManager::getIsDark().isValid());
+            QSignalSpy events(EventBus::instance(), &EventBus::changeTheme);
+            ThemeManager::setIsDark(true);
+            QCOMPARE(events.count(), 0);  // delivered in a later turn of the event loop
+            QVERIFY(events.wait(1000));
+            QCOMPARE(events.first().first(), QVariant(true));
+            QVERIFY(QCoro::waitFor(first.persisted()));
+        }
+        {
+            Preferences second(path);
+            Instances::setPreferences(&second);
+            QCOMPARE(ThemeManager::getIsDark(), QVariant(true));
+            ThemeManager::setIsDark(QVariant());  // follow the system: the key goes away
+            QVERIFY(second.flush());
+            QVERIFY(!second.contains(QStringLiteral("isDark")));
+        }
+        Preferences third(path);
+        Instances::setPreferences(&third);
+        QVERIFY(!ThemeManager::getIsDark().isValid());
+        Instances::setPreferences(nullptr);
+    }
+
+    void unreadablePreferencesAreMovedAside()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("preferences.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{ not json");
+        file.close();
+        Preferences sp(path);
+        QVERIFY(!sp.contains(QStringLiteral("isDark")));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("preferences.json.unreadable-*")}).size(), 1);
+    }
+
+    void routeTable()
+    {
+        Router router;
+        QVERIFY(router.resolve(QStringLiteral("ketra://nowhere"), {}).isEmpty());
+        QVERIFY(router.resolve(QStringLiteral("ketra://search"), {}).value(QStringLiteral("url")).toString().endsWith(
+            QStringLiteral("SearchPage.qml")));
+        QVERIFY(router.resolve(QStringLiteral("ketra://home"), {}).value(QStringLiteral("url")).toString().endsWith(
+            QStringLiteral("HomeRoutePage.qml")));
+
+        MediaRecordPtr record = MediaRecord::create({{QStringLiteral("id"), 21}});
+        const QVariant handle = QVariant::fromValue<QObject *>(record.data());
+
+        const QVariantMap player = router.resolve(QStringLiteral("ketra://anime/player"), QVariantMap{{QStringLiteral("data"), handle}});
+        QVERIFY(player.value(QStringLiteral("url")).toString().endsWith(QStringLiteral("PlayerPage.qml")));
+        const QVariantMap props = player.value(QStringLiteral("properties")).toMap();
+        QCOMPARE(props.value(QStringLiteral("record")).value<QObject *>(), record.data());  // the same object, not a copy
+        QCOMPARE(props.value(QStringLiteral("pos")).toInt(), 0);
+        const QVariantMap resumed = router.resolve(QStringLiteral("ketra://anime/player"),
+                                                   QVariantMap{{QStringLiteral("data"), handle}, {QStringLiteral("pos"), 1}});
+        QCOMPARE(resumed.value(QStringLiteral("properties")).toMap().value(QStringLiteral("pos")).toInt(), 1);
+
+        const QVariantMap detail = router.resolve(QStringLiteral("ketra://anime/detail"), handle);
+        QCOMPARE(detail.value(QStringLiteral("properties")).toMap().value(QStringLiteral("record")).value<QObject *>(), record.data());
+
+        // Arguments a page cannot be built from give the build-failure page, not a crash.
+        for (const QVariant &bad : {QVariant(), QVariant(QVariantMap{{QStringLiteral("pos"), 1}}), QVariant(42)})
+            QVERIFY(router.resolve(QStringLiteral("ketra://anime/player"), bad).value(QStringLiteral("url")).toString().endsWith(
+                QStringLiteral("BuildFailurePage.qml")));
+        QVERIFY(router.resolve(QStringLiteral("ketra://anime/detail"), QVariant()).value(QStringLiteral("url")).toString().endsWith(
+            QStringLiteral("BuildFailurePage.qml")));
+    }
+
+    void guardedHandlerLogsUncaughtErrors()
+    {
+        // The child process runs a failing task through spawn(); the parent reads its stderr.
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KETRA_TEST_CHILD"), QStringLiteral("throw"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(30000));
+        const QString err = QString::fromUtf8(child.readAllStandardError());
+        const qsizetype at = err.indexOf(QStringLiteral("Caught unhandled exception: boom from a button "));
+        QVERIFY2(at >= 0, qPrintable(err));
+        QVERIFY2(err.indexOf(QStringLiteral("failLater"), at) > at, qPrintable(err));  // the stack names the thrower
+        QCOMPARE(child.exitCode(), 0);
+    }
+
+    void errorsAreRecordedAsNonFatal()
+    {
+        Analytics::instance()->recordError(QStringLiteral("E"), QStringLiteral("S"), false);
+        QFile file(Analytics::instance()->filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+        const QJsonObject last = QJsonDocument::fromJson(lines.last()).object();
+        QCOMPARE(last.value(QStringLiteral("kind")).toString(), QStringLiteral("error"));
+        QCOMPARE(last.value(QStringLiteral("fatal")).toBool(true), false);
+        QCOMPARE(last.value(QStringLiteral("error")).toString(), QStringLiteral("E"));
+        QVERIFY(!last.value(QStringLiteral("time")).toString().isEmpty());
+    }
+
+    void viewErrorsAreRecordedAsNonFatal()
+    {
+        installErrorHooks();
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nItem { Component.onCompleted: { console.warn('view warning'); undefinedThing.call() } }",
+                          QUrl(QStringLiteral("qrc:/probe/Probe.qml")));
+        std::unique_ptr<QObject> item(component.create());
+        QFile file(Analytics::instance()->filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray log = file.readAll();
+        QVERIFY2(log.contains("view warning"), log.constData());
+        QVERIFY2(log.contains("undefinedThing"), log.constData());
+    }
+
+    void badSettingsStopTheStartWithStatus2_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("create");
+        QTest::newRow("missing file") << QByteArray() << false;
+        QTest::newRow("not JSON") << QByteArray("{ \"anilistGraphqlUrl\": ") << true;
+        QTest::newRow("not an object") << QByteArray("[1,2]") << true;
+    }
+
+    void badSettingsStopTheStartWithStatus2()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, create);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.json"));
+        if (create) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        int status = -1;
+        const QString err = runApp({QStringLiteral("--config"), path}, &status);
+        QCOMPARE(status, 2);
+        QVERIFY2(err.contains(path), qPrintable(err));
+        // The variable names the file as well.
+        const QString viaEnv = runApp({}, &status, path.toUtf8());
+        QCOMPARE(status, 2);
+        QVERIFY2(viaEnv.contains(path), qPrintable(viaEnv));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnv::isolate();
+    QGuiApplication app(argc, argv);
+    if (qEnvironmentVariable("KETRA_TEST_CHILD") == QLatin1String("throw")) {
+        spawn(failLater());
+        QTimer::singleShot(200, &app, &QCoreApplication::quit);
+        return app.exec();
+    }
+    TestAppRoot test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_app_root.moc"

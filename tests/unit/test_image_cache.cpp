@@ -1,0 +1,90 @@
+#include "net/image_cache.h"
+#include "support/local_server.h"
+#include "support/test_env.h"
+
+#include <QBuffer>
+#include <QCoro/QCoroNetworkReply>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QNetworkReply>
+#include <QTest>
+
+namespace {
+QByteArray pngOf(QColor colour)
+{
+    QImage image(46, 65, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct Fetched {
+    QByteArray body;
+    bool fromCache = false;
+};
+
+Fetched fetch(QNetworkAccessManager *manager, const QString &url)
+{
+    auto task = [](QNetworkAccessManager *m, QString u) -> QCoro::Task<Fetched> {
+        QNetworkReply *reply = co_await m->get(QNetworkRequest(QUrl(u)));
+        Fetched out{reply->readAll(), reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool()};
+        reply->deleteLater();
+        co_return out;
+    };
+    return QCoro::waitFor(task(manager, url));
+}
+}
+
+class TestImageCache : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A picture is fetched once; later requests, also from a new manager (a new engine or run),
+    // are answered from the disk cache in the XDG cache directory.
+    void picturesComeFromTheDiskCacheAfterTheFirstFetch()
+    {
+        LocalServer server;
+        const QByteArray png = pngOf(Qt::red);
+        server.answer(QStringLiteral("/cover/1.png"), CannedAnswer{200, "image/png", png});
+        ImageCacheFactory factory;
+        QObject owner;
+
+        const Fetched first = fetch(factory.create(&owner), server.url(QStringLiteral("/cover/1.png")));
+        QCOMPARE(first.body, png);
+        QVERIFY(!first.fromCache);
+        const Fetched again = fetch(factory.create(&owner), server.url(QStringLiteral("/cover/1.png")));
+        QCOMPARE(again.body, png);
+        QVERIFY(again.fromCache);
+        QCOMPARE(server.seen().size(), 1);
+        QVERIFY(ImageCacheFactory::cacheDirectory().startsWith(qEnvironmentVariable("XDG_CACHE_HOME")));
+        QVERIFY(!QDir(ImageCacheFactory::cacheDirectory()).isEmpty());
+    }
+
+    void failedFetchesAreNotKept()
+    {
+        LocalServer server;
+        server.answer(QStringLiteral("/cover/missing.png"), CannedAnswer{404, "text/plain", "Not Found"});
+        ImageCacheFactory factory;
+        QObject owner;
+        fetch(factory.create(&owner), server.url(QStringLiteral("/cover/missing.png")));
+        server.answer(QStringLiteral("/cover/missing.png"), CannedAnswer{200, "image/png", pngOf(Qt::blue)});
+        const Fetched later = fetch(factory.create(&owner), server.url(QStringLiteral("/cover/missing.png")));
+        QVERIFY(!later.fromCache);
+        QCOMPARE(server.seen().size(), 2);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnv::isolate();
+    QGuiApplication app(argc, argv);
+    TestImageCache test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_image_cache.moc"

@@ -1,0 +1,130 @@
+#include "core/media_fields.h"
+#include "core/media_record.h"
+#include "core/records_view.h"
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(KetraPlugin)
+
+namespace {
+const QString kNoTitle = QStringLiteral("  👾  ");
+
+QJsonObject json(const QString &text)
+{
+    QJsonParseError error{};
+    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8(), &error).object();
+    if (error.error != QJsonParseError::NoError)
+        qFatal("bad fixture %s", qPrintable(text));
+    return object;
+}
+}
+
+class TestMediaFields : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void titleRule_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("title");
+
+        QTest::newRow("plain string") << R"({"title":"T"})" << "T";
+        QTest::newRow("string wins over the anime's title object")
+            << R"({"title":"T","anime":{"title":{"native":"N"}}})" << "T";
+        QTest::newRow("native first") << R"({"title":{"english":"E","native":"N","romaji":"R"}})" << "N";
+        QTest::newRow("userPreferred before japanese")
+            << R"({"title":{"japanese":"J","userPreferred":"U","romaji":"R"}})" << "U";
+        QTest::newRow("japanese before english") << R"({"title":{"english":"E","japanese":"J"}})" << "J";
+        QTest::newRow("english before romaji") << R"({"title":{"english":"E","romaji":"R"}})" << "E";
+        QTest::newRow("null keys are skipped")
+            << R"({"title":{"native":null,"userPreferred":null,"english":"E"}})" << "E";
+        QTest::newRow("romaji last") << R"({"title":{"romaji":"R"}})" << "R";
+        QTest::newRow("empty text is present and not null") << R"({"title":{"native":"","english":"E"}})" << "";
+        QTest::newRow("no title") << R"({"id":1})" << kNoTitle;
+        QTest::newRow("null title") << R"({"title":null})" << kNoTitle;
+        QTest::newRow("title object with none of the five keys") << R"({"title":{"full":"F"}})" << kNoTitle;
+        QTest::newRow("title object with all five null")
+            << R"({"title":{"native":null,"userPreferred":null,"japanese":null,"english":null,"romaji":null}})" << kNoTitle;
+    }
+
+    void titleRule()
+    {
+        QFETCH(QString, record);
+        QFETCH(QString, title);
+        QCOMPARE(getEnimeTitle(json(record)), title);
+    }
+
+    void imageRule_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<bool>("cover");
+        QTest::addColumn<QString>("image");
+
+        QTest::newRow("AniList cover object gives large")
+            << R"({"coverImage":{"large":"L","medium":"M"}})" << false << "L";
+        QTest::newRow("AniList cover as text") << R"({"coverImage":"C"})" << false << "C";
+        QTest::newRow("Enime image") << R"({"anime":{"coverImage":"A"},"image":"I","coverImage":"C"})" << false << "I";
+        QTest::newRow("Enime without image gives the anime's cover")
+            << R"({"anime":{"coverImage":"A"},"coverImage":"C"})" << false << "A";
+        QTest::newRow("Enime with null image gives the anime's cover")
+            << R"({"anime":{"coverImage":"A"},"image":null})" << false << "A";
+        QTest::newRow("cover flag takes the record's own cover on an Enime record")
+            << R"({"anime":{"coverImage":"A"},"image":"I","coverImage":"C"})" << true << "C";
+        QTest::newRow("cover flag on an AniList record")
+            << R"({"coverImage":{"large":"L"}})" << true << "L";
+        QTest::newRow("no cover address at all") << R"({"id":1})" << false << "";
+        QTest::newRow("cover object without large") << R"({"coverImage":{"medium":"M"}})" << false << "";
+        QTest::newRow("Enime record whose anime has no cover") << R"({"anime":{}})" << false << "";
+        QTest::newRow("Enime record with null anime") << R"({"anime":null,"coverImage":"C"})" << false << "";
+        QTest::newRow("cover flag on a record without cover") << R"({"anime":{"coverImage":"A"}})" << true << "";
+    }
+
+    void imageRule()
+    {
+        QFETCH(QString, record);
+        QFETCH(bool, cover);
+        QFETCH(QString, image);
+        QCOMPARE(getEnimeImage(json(record), cover), image);
+    }
+
+    void viewsReachTheRulesThroughRecords()
+    {
+        const MediaRecordPtr record = MediaRecord::create(json(R"({"title":{"english":"E"},"coverImage":{"large":"L"}})"));
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("shared"), record.data());
+        QQmlComponent component(&engine);
+        component.setData(R"(import QtQml
+import Ketra
+QtObject {
+    property string handleTitle: Records.title(shared)
+    property string handleImage: Records.image(shared)
+    property string mapTitle: Records.title({"title": "Plain", "anime": {}})
+    property string mapImage: Records.image({"anime": {"coverImage": "A"}, "coverImage": "C"}, true)
+    property string nothing: Records.title(null)
+})", QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("handleTitle").toString(), QStringLiteral("E"));
+        QCOMPARE(object->property("handleImage").toString(), QStringLiteral("L"));
+        QCOMPARE(object->property("mapTitle").toString(), QStringLiteral("Plain"));
+        QCOMPARE(object->property("mapImage").toString(), QStringLiteral("C"));
+        QCOMPARE(object->property("nothing").toString(), kNoTitle);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    TestMediaFields test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_media_fields.moc"
