@@ -1,12 +1,12 @@
 #include "playback/player_page_state.h"
 #include "core/analytics.h"
 #include "core/app_config.h"
-#include "core/browser.h"
 #include "core/guard.h"
 #include "core/history_service.h"
 #include "core/instances.h"
 #include "core/log.h"
 #include "core/media_fields.h"
+#include "net/launchers.h"
 #include "playback/stream_rules.h"
 
 #include <QGuiApplication>
@@ -167,10 +167,7 @@ QString PlayerPageState::webPlayerAddress() const
 
 void PlayerPageState::playOnWeb() const
 {
-    spawn([](QString address) -> QCoro::Task<> {
-        auto opening = openChromeSafariBrowser(address);
-        co_await std::move(opening);
-    }(webPlayerAddress()));
+    Launchers::instance()->openChromeSafariBrowser(webPlayerAddress());
 }
 
 void PlayerPageState::returnNotification() const

@@ -344,7 +344,7 @@ private slots:
         QCOMPARE(apiPaths(QStringLiteral("/")),
                  (QStringList{QStringLiteral("/enime/view/demo-slug/1"), QStringLiteral("/enime/view/demo-slug/1"),
                               QStringLiteral("/enime/source/s-1-1"),
-                              QStringLiteral("/streamlink/generate?url=https://cdn.example/s-1-1")}));
+                              QStringLiteral("/streamlink/generate?url=https%3A%2F%2Fcdn.example%2Fs-1-1")}));
         // Playback reaches the picture and the subtitle drawn by the application.
         const double start = state->player()->position();
         QVERIFY(TestEnv::waitFor([&] { return state->player()->position() > start + 0.5; }, 20000));

@@ -11,6 +11,8 @@ Popup {
     default property alias sheetData: body.data
     property color sheetColor: Theme.pageBackground
     property real dragOffset: 0
+    /// Whether a drag down closes the sheet.
+    property bool dragToClose: true
 
     parent: Overlay.overlay
     modal: true
@@ -50,7 +52,7 @@ Popup {
             id: dragDown
             target: null
             xAxis.enabled: false
-            enabled: scroller.contentY <= 0
+            enabled: sheet.dragToClose && scroller.contentY <= 0
             onTranslationChanged: sheet.dragOffset = Math.max(0, translation.y)
             onActiveChanged: {
                 if (active)
