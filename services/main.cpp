@@ -1,3 +1,4 @@
+#include "demo_services.h"
 #include "service_host.h"
 #include "update_metadata.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char **argv)
         return 1;
     }
     registerUpdateMetadata(host);
+    registerDemoServices(host);
     std::printf("listening on http://127.0.0.1:%u\n", unsigned(port));
     std::fflush(stdout);
     return app.exec();

@@ -15,6 +15,19 @@ ApplicationWindow {
     font.family: Theme.fontFamily
 
     onClosing: WindowState.save(width, height)
+    Component.onCompleted: {
+        Screenshots.attach(window, toastLayer)
+        UpdateCheck.checkAppUpdate(false)
+    }
+
+    Connections {
+        target: UpdateCheck
+        function onUpdateAvailable() { updateDialog.open() }
+    }
+
+    UpdateDialog {
+        id: updateDialog
+    }
 
     // Everything a screenshot shows: pages with their sheets and dialogs, never the toasts.
     Item {
@@ -31,6 +44,7 @@ ApplicationWindow {
     }
 
     ToastOverlay {
+        id: toastLayer
         parent: Overlay.overlay
         anchors.fill: parent
         z: 1000000

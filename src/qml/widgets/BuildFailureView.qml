@@ -4,13 +4,14 @@ import Ketra
 
 // Shown in place of a part of a screen that could not be built: on a #132149 box, a code icon,
 // the error in bold, its stack (14 lines at most) and "Save Screenshot", which emits
-// `saveScreenshot` for the screenshot action of the window.
+// `saveScreenshot` and saves a picture of the window.
 Item {
     id: view
     property string error: ""
     property string stack: ""
 
     signal saveScreenshot()
+    onSaveScreenshot: Screenshots.takeAppScreenshot()
 
     implicitWidth: box.implicitWidth + 16
     implicitHeight: box.implicitHeight + 16

@@ -1,0 +1,12 @@
+#pragma once
+#include "catalogue_objects.h"
+#include "graphql_executor.h"
+#include "service_host.h"
+
+/// Answers one GraphQL request body: {"query", "variables", "operationName"}. Documents with
+/// syntax faults, fields the demo catalogue does not have or wrong argument values get
+/// {"errors": [...], "data": null} with status 400, as AniList does.
+[[nodiscard]] ServiceResponse answerGraphQL(const GqlExecutor &executor, const ServiceRequest &request);
+
+/// "/graphql": the AniList endpoint over the demo catalogue (POST only).
+void registerCatalogueEndpoint(ServiceHost &host, const CatalogueObjects &objects);

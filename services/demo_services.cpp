@@ -1,0 +1,22 @@
+#include "demo_services.h"
+#include "catalogue_endpoint.h"
+#include "catalogue_objects.h"
+#include "enime_endpoint.h"
+#include "kaguya_endpoint.h"
+#include "pictures.h"
+#include "site_pages.h"
+
+#include <QDateTime>
+
+void registerDemoServices(ServiceHost &host)
+{
+    // Made once and kept for the process: the handlers refer to them.
+    static const DemoCatalogue catalogue(QDate::currentDate());
+    static const CatalogueObjects objects(catalogue, host.baseUrl());
+    const auto now = [] { return QDateTime::currentSecsSinceEpoch(); };
+    registerCatalogueEndpoint(host, objects);
+    registerEnimeEndpoints(host, catalogue, now);
+    registerKaguyaEndpoints(host, catalogue, now);
+    registerPictures(host, catalogue);
+    registerSitePages(host, catalogue);
+}

@@ -1,0 +1,79 @@
+#include "net/launchers.h"
+#include "core/app_config.h"
+#include "core/log.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+#include <QQmlEngine>
+#include <QUrlQuery>
+
+Launchers *Launchers::instance()
+{
+    static Launchers *launchers = new Launchers();
+    return launchers;
+}
+
+Launchers *Launchers::create(QQmlEngine *, QJSEngine *)
+{
+    QQmlEngine::setObjectOwnership(instance(), QQmlEngine::CppOwnership);
+    return instance();
+}
+
+bool Launchers::openChromeSafariBrowser(const QString &url)
+{
+    QString text = url;
+    while (!text.isEmpty() && text.front().isSpace())
+        text.remove(0, 1);
+    const QUrl parsed(text, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    QString error;
+    if (!parsed.isValid() || parsed.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        error = QStringLiteral("the browser view accepts only http and https addresses: ") + url;
+    else if (!QDesktopServices::openUrl(parsed))
+        error = QStringLiteral("the desktop could not open ") + text;
+    if (error.isEmpty())
+        return true;
+    qCWarning(lcUi).noquote() << "openChromeSafariBrowser error: " + error;
+    return false;
+}
+
+QUrl Launchers::groupCardUrl()
+{
+    QUrl url(QStringLiteral("mqqapi://card/show_pslcard"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("src_type"), QStringLiteral("internal"));
+    query.addQueryItem(QStringLiteral("version"), QStringLiteral("1"));
+    query.addQueryItem(QStringLiteral("uin"), AppConfig::text(QStringLiteral("qqGroupNumber")));
+    query.addQueryItem(QStringLiteral("card_type"), QStringLiteral("group"));
+    query.addQueryItem(QStringLiteral("source"), QStringLiteral("qrcode"));
+    url.setQuery(query);
+    return url;
+}
+
+QUrl Launchers::joinPageUrl()
+{
+    QUrl url(AppConfig::text(QStringLiteral("qqJoinPageUrl")));
+    QUrlQuery query(url);
+    query.addQueryItem(QStringLiteral("_wv"), QStringLiteral("1027"));
+    query.addQueryItem(QStringLiteral("k"), AppConfig::text(QStringLiteral("qqJoinKey")));
+    url.setQuery(query);
+    return url;
+}
+
+bool Launchers::hasSchemeHandler(const QString &scheme)
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("x-scheme-handler/") + scheme});
+    if (!query.waitForFinished(3000) || query.exitCode() != 0)
+        return false;
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+void Launchers::launchQQ()
+{
+    if (hasSchemeHandler(QStringLiteral("mqqapi")))
+        QDesktopServices::openUrl(groupCardUrl());
+    else
+        QDesktopServices::openUrl(joinPageUrl());
+}

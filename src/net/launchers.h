@@ -1,0 +1,33 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+/// Opens pages outside the application: the desktop's default browser and the chat group.
+class Launchers : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    static Launchers *instance();
+    static Launchers *create(class QQmlEngine *, class QJSEngine *);
+
+    /// Opens an http or https address (leading blanks ignored) in the default browser; false and
+    /// one "openChromeSafariBrowser error: " line for anything else or when the desktop refuses.
+    Q_INVOKABLE bool openChromeSafariBrowser(const QString &url);
+    /// Opens the chat group's card where the desktop has a handler for its scheme, else its web
+    /// join page.
+    Q_INVOKABLE void launchQQ();
+
+    /// The group-card link and the web join page, from the settings.
+    [[nodiscard]] static QUrl groupCardUrl();
+    [[nodiscard]] static QUrl joinPageUrl();
+    /// Whether the desktop registers an application for the URL scheme.
+    [[nodiscard]] static bool hasSchemeHandler(const QString &scheme);
+
+private:
+    using QObject::QObject;
+};

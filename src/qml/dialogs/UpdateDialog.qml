@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import Ketra
+
+// Offers the newer release: its page and the package. Neither button closes it.
+Dialog {
+    id: dialog
+    title: "New"
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    width: Math.min(parent ? parent.width - 80 : 400, 400)
+    background: Rectangle { color: Theme.background; radius: 4 }
+
+    header: Text {
+        text: dialog.title
+        padding: 24
+        bottomPadding: 0
+        color: Theme.text
+        font.family: Theme.fontFamily
+        font.pixelSize: 20
+        font.weight: Font.Medium
+    }
+
+    contentItem: Text {
+        text: "New version availableヾ(≧ ▽ ≦)ゝ"
+        color: Theme.secondaryText
+        font.family: Theme.fontFamily
+        font.pixelSize: 16
+        wrapMode: Text.Wrap
+    }
+
+    footer: Row {
+        layoutDirection: Qt.RightToLeft
+        padding: 8
+        spacing: 8
+        Repeater {
+            model: [["Update", "updatePackageUrl"], ["Releases", "releasePageUrl"]]
+            Button {
+                text: modelData[0]
+                flat: true
+                font.family: Theme.fontFamily
+                palette.buttonText: Theme.primary
+                onClicked: Launchers.openChromeSafariBrowser(Settings.text(modelData[1]))
+            }
+        }
+    }
+}

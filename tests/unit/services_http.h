@@ -1,0 +1,71 @@
+#pragma once
+// A small synchronous HTTP client for the tests of ketra-services: plain requests, and
+// GraphQL documents sent the way the catalogue client sends them.
+#include "catalogue/graphql_document.h"
+#include "support/test_env.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+struct HttpAnswer {
+    int status = 0;
+    QByteArray body;
+    QList<QNetworkReply::RawHeaderPair> headers;
+
+    [[nodiscard]] QByteArray header(const QByteArray &name) const
+    {
+        for (const auto &[key, value] : headers) {
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                return value;
+        }
+        return {};
+    }
+    [[nodiscard]] QJsonObject object() const { return QJsonDocument::fromJson(body).object(); }
+    [[nodiscard]] QJsonArray array() const { return QJsonDocument::fromJson(body).array(); }
+};
+
+class ServicesHttp
+{
+public:
+    explicit ServicesHttp(QString baseUrl) : m_base(std::move(baseUrl)) {}
+
+    [[nodiscard]] const QString &base() const { return m_base; }
+
+    /// `pathOrUrl` is a path of the services or an absolute address they handed out.
+    HttpAnswer send(const QString &pathOrUrl, const QByteArray &method = "GET", const QByteArray &body = {},
+                    const QList<std::pair<QByteArray, QByteArray>> &headers = {})
+    {
+        QNetworkRequest request(QUrl(pathOrUrl.startsWith(QLatin1String("http")) ? pathOrUrl : m_base + pathOrUrl,
+                                     QUrl::StrictMode));
+        for (const auto &[name, value] : headers)
+            request.setRawHeader(name, value);
+        QNetworkReply *reply = m_network.sendCustomRequest(request, method, body);
+        TestEnv::waitFor([reply] { return reply->isFinished(); }, 60000);
+        HttpAnswer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+                          reply->rawHeaderPairs()};
+        reply->deleteLater();
+        return answer;
+    }
+
+    /// POSTs `document` (with `__typename` added to every selection set, as the client does)
+    /// to /graphql.
+    HttpAnswer query(const QString &document, const QJsonObject &variables, const QJsonValue &operationName = {})
+    {
+        GraphQL::ParseResult parsed = GraphQL::parse(document);
+        GraphQL::addTypename(parsed.document);
+        const QString text = parsed.ok() ? GraphQL::print(parsed.document) : document;
+        const QJsonObject body{{QStringLiteral("operationName"), operationName},
+                               {QStringLiteral("variables"), variables},
+                               {QStringLiteral("query"), text}};
+        return send(QStringLiteral("/graphql"), "POST", QJsonDocument(body).toJson(QJsonDocument::Compact),
+                    {{"Content-type", "application/json"}, {"Accept", "*/*"}});
+    }
+
+private:
+    QString m_base;
+    QNetworkAccessManager m_network;
+};
