@@ -132,6 +132,9 @@ QCoro::Task<> PlayerPageState::changeEp(QJsonObject episode)
     m_subtitles = QJsonArray();
     m_currentSubtitle.reset();
     m_currentEpisode = episode;
+    // A new episode always opens its stream from the start, even where its address is the
+    // one already playing.
+    m_currentSource.reset();
     ++m_episodeSerial;
     m_failure.clear();
     rebuild();

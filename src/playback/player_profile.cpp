@@ -77,10 +77,12 @@ QVariantList PlayerPageState::labels() const
         out.append(QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("tone"), QLatin1String(tone)}});
     };
     const QJsonObject &r = m_record->json();
+    // A key that is there but null (an AniList title without a known episode count) shows nothing.
+    auto has = [&r](const char *key) { return !r.value(QLatin1String(key)).isNull() && !r.value(QLatin1String(key)).isUndefined(); };
     label(QStringLiteral("ID") + HistoryService::idText(r.value(QStringLiteral("id"))), "primary");
-    if (r.contains(QStringLiteral("episodes")))
+    if (has("episodes"))
         label(QStringLiteral("Episodes ") + HistoryService::idText(r.value(QStringLiteral("episodes"))), "blue");
-    if (r.contains(QStringLiteral("averageScore"))) {
+    if (has("averageScore")) {
         // A decimal number as the language writes it: 85 gives 8.5, 80 gives 8.0.
         const double score = r.value(QStringLiteral("averageScore")).toDouble() / 10;
         QString text = QString::number(score, 'g', QLocale::FloatingPointShortest);
@@ -88,7 +90,7 @@ QVariantList PlayerPageState::labels() const
             text += QStringLiteral(".0");
         label(QStringLiteral("Score ") + text, "pink");
     }
-    if (r.contains(QStringLiteral("popularity")))
+    if (has("popularity"))
         label(QStringLiteral("Popularity ") + HistoryService::idText(r.value(QStringLiteral("popularity"))), "red");
     return out;
 }

@@ -138,6 +138,8 @@ private slots:
                            QStringLiteral("Popularity 1234:red")};
         QTest::newRow("score 80 reads 8.0") << json(R"({"id":1,"averageScore":80})")
                                             << QStringList{QStringLiteral("ID1:primary"), QStringLiteral("Score 8.0:pink")};
+        QTest::newRow("null values show nothing") << json(R"({"id":3,"episodes":null,"averageScore":null,"popularity":5})")
+                                                  << QStringList{QStringLiteral("ID3:primary"), QStringLiteral("Popularity 5:red")};
         QTest::newRow("score 7 reads 0.7") << json(R"({"id":1,"averageScore":7})")
                                            << QStringList{QStringLiteral("ID1:primary"), QStringLiteral("Score 0.7:pink")};
     }

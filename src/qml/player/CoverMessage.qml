@@ -21,7 +21,6 @@ Rectangle {
 
     Text {
         id: line
-        objectName: "videoMessage"
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 32)
         text: cover.text
