@@ -569,6 +569,19 @@ private slots:
         QCOMPARE(changes.count(), 0);
     }
 
+    void anotherEpisodeOpensItsStreamEvenAtTheSameAddress()
+    {
+        const auto state = open(anilistRecord());
+        QVERIFY(playing(*state));
+        const QPointer<MpvPlayer> first = state->player();
+        state->choose(QStringLiteral("episodes"), 1);
+        QVERIFY(TestEnv::waitFor([&] { return state->player() && state->player() != first; }, 20000));
+        QVERIFY(playing(*state));
+        QCOMPARE(state->player()->url(), media(QStringLiteral("/media/hls/index.m3u8")));
+        QCOMPARE(valueOf(state->currentSourceValue(), "file"), media(QStringLiteral("/media/hls/index.m3u8")));
+        QVERIFY(TestEnv::waitFor([&] { return valueOf(state->currentSubtitleValue(), "language") == QStringLiteral("English"); }));
+    }
+
     void aChoiceWhileAStreamOpensIsRefusedButKept()
     {
         QSignalSpy toasts(Toasts::instance(), &Toasts::primaryRequested);

@@ -5,7 +5,6 @@ import Ketra
 // A screen that is still to come: its name on the page background, with a way back.
 Page {
     id: page
-    property string title: ""
     background: Rectangle { color: Theme.pageBackground }
 
     Column {
