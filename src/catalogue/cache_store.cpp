@@ -1,109 +1,20 @@
 #include "catalogue/cache_store.h"
+#include "catalogue/cache_store_file.h"
 #include "core/log.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSet>
+#include <QSqlDatabase>
 #include <QSqlError>
-#include <variant>
 
 namespace {
-
-constexpr int kSchemaVersion = 1;
 
 QString nextConnectionName()
 {
     static int count = 0;
     return QStringLiteral("graphqlClientStore-%1").arg(++count);
-}
-
-std::optional<QString> run(QSqlQuery &query, const QString &statement)
-{
-    if (!query.exec(statement))
-        return query.lastError().text();
-    return std::nullopt;
-}
-
-// Answers the first row's first value of a statement, or the fault.
-std::variant<QVariant, QString> single(QSqlQuery &query, const QString &statement)
-{
-    if (auto fault = run(query, statement))
-        return *fault;
-    return query.next() ? query.value(0) : QVariant();
-}
-
-// Reads, without changing anything, whether the file is a sound store of ours (or empty).
-std::optional<QString> checkIdentity(QSqlQuery &query)
-{
-    const auto check = single(query, QStringLiteral("PRAGMA quick_check"));
-    if (const auto *fault = std::get_if<QString>(&check))
-        return *fault;
-    if (std::get<QVariant>(check).toString() != u"ok")
-        return QStringLiteral("the integrity check failed");
-    const auto version = single(query, QStringLiteral("PRAGMA user_version"));
-    if (const auto *fault = std::get_if<QString>(&version))
-        return *fault;
-    const int found = std::get<QVariant>(version).toInt();
-    if (found > kSchemaVersion)
-        return QStringLiteral("it was written by a newer version");
-    if (found == 0) {
-        const auto tables = single(query, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
-        if (const auto *fault = std::get_if<QString>(&tables))
-            return *fault;
-        if (std::get<QVariant>(tables).toInt() > 0)
-            return QStringLiteral("it holds another program's tables");
-        return std::nullopt;
-    }
-    return run(query, QStringLiteral("SELECT key, data, refs, written_at, root FROM records LIMIT 1"));
-}
-
-// Opens the file and makes sure that it is a sound store of ours; answers the fault otherwise.
-std::optional<QString> openDatabase(const QString &connection, const QString &path)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-    db.setDatabaseName(path);
-    if (!db.open())
-        return db.lastError().text();
-    QSqlQuery query(db);
-    if (auto fault = checkIdentity(query))
-        return fault;
-    for (const char *statement :
-         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
-          "CREATE TABLE IF NOT EXISTS records (key TEXT PRIMARY KEY NOT NULL, data BLOB NOT NULL, "
-          "refs TEXT NOT NULL, written_at INTEGER NOT NULL, root INTEGER NOT NULL) WITHOUT ROWID",
-          "PRAGMA user_version=1"}) {
-        if (auto fault = run(query, QLatin1String(statement)))
-            return fault;
-    }
-    return std::nullopt;
-}
-
-void closeConnection(const QString &connection)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::database(connection, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-}
-
-// Moves the file and its write-ahead log aside; answers where it went, or an empty text.
-QString moveAside(const QString &path)
-{
-    if (!QFileInfo::exists(path))
-        return {};
-    const QString target = path + QStringLiteral(".broken-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
-    if (!QFile::rename(path, target))
-        return {};
-    for (const char *suffix : {"-wal", "-shm"}) {
-        if (QFileInfo::exists(path + QLatin1String(suffix)))
-            QFile::rename(path + QLatin1String(suffix), target + QLatin1String(suffix));
-    }
-    return target;
 }
 
 void collectRefs(const QJsonValue &value, QStringList &refs)
@@ -121,6 +32,19 @@ void collectRefs(const QJsonValue &value, QStringList &refs)
     }
 }
 
+std::optional<QJsonObject> parseRow(const QByteArray &data)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+// Everything reachable from a key through the references, the key itself included.
+const char *const kReachable =
+    "WITH RECURSIVE reach(key) AS (SELECT ? UNION SELECT refs.to_key FROM refs JOIN reach ON refs.from_key = reach.key) "
+    "SELECT records.key, records.data, records.written_at FROM reach JOIN records ON records.key = reach.key";
 }
 
 std::unique_ptr<CacheStore> CacheStore::open(const QString &path, CatalogueClock clock, qint64 maxAgeMs)
@@ -128,13 +52,14 @@ std::unique_ptr<CacheStore> CacheStore::open(const QString &path, CatalogueClock
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString connection = nextConnectionName();
     QString storePath = path;
-    if (auto fault = openDatabase(connection, path)) {
-        closeConnection(connection);
-        const QString aside = moveAside(path);
-        const auto again = openDatabase(connection, path);
+    if (auto fault = CacheStoreFile::open(connection, path)) {
+        CacheStoreFile::close(connection);
+        const QString aside = CacheStoreFile::moveAside(path);
+        const auto again = CacheStoreFile::open(connection, path);
         if (again) {
-            closeConnection(connection);
-            openDatabase(connection, QStringLiteral(":memory:"));
+            CacheStoreFile::close(connection);
+            if (const auto memory = CacheStoreFile::open(connection, QStringLiteral(":memory:")))
+                qCWarning(lcCatalogue).noquote() << "catalogue store cannot be made even in memory:" << *memory;
             storePath.clear();
         }
         qCWarning(lcCatalogue).noquote()
@@ -159,18 +84,27 @@ CacheStore::CacheStore(QString connection, QString path, CatalogueClock clock)
 
 CacheStore::~CacheStore()
 {
-    m_select = QSqlQuery();
-    m_insert = QSqlQuery();
-    closeConnection(m_connection);
+    for (QSqlQuery *query : {&m_select, &m_reachable, &m_insert, &m_unlink, &m_link})
+        *query = QSqlQuery();
+    CacheStoreFile::close(m_connection);
 }
 
 bool CacheStore::prepare()
 {
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    m_select = QSqlQuery(db);
-    m_insert = QSqlQuery(db);
-    return m_select.prepare(QStringLiteral("SELECT data, written_at FROM records WHERE key = ?"))
-           && m_insert.prepare(QStringLiteral("INSERT OR REPLACE INTO records (key, data, refs, written_at, root) VALUES (?, ?, ?, ?, ?)"));
+    const std::pair<QSqlQuery *, const char *> statements[] = {
+        {&m_select, "SELECT data, written_at FROM records WHERE key = ?"},
+        {&m_reachable, kReachable},
+        {&m_insert, "INSERT OR REPLACE INTO records (key, data, written_at, root) VALUES (?, ?, ?, ?)"},
+        {&m_unlink, "DELETE FROM refs WHERE from_key = ?"},
+        {&m_link, "INSERT OR IGNORE INTO refs (from_key, to_key) VALUES (?, ?)"},
+    };
+    bool prepared = true;
+    for (const auto &[query, statement] : statements) {
+        *query = QSqlQuery(db);
+        prepared = query->prepare(QLatin1String(statement)) && prepared;
+    }
+    return prepared;
 }
 
 std::optional<CacheRecord> CacheStore::record(const QString &key)
@@ -182,16 +116,54 @@ std::optional<CacheRecord> CacheStore::record(const QString &key)
         m_select.finish();
         return std::nullopt;
     }
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(m_select.value(0).toByteArray(), &error);
+    const auto fields = parseRow(m_select.value(0).toByteArray());
     const qint64 writtenAt = m_select.value(1).toLongLong();
     m_select.finish();
     // A damaged row reads as absent; the next answer that holds it writes it anew.
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    if (!fields)
         return std::nullopt;
-    CacheRecord record{document.object(), writtenAt};
+    CacheRecord record{*fields, writtenAt};
     m_loaded.insert(key, record);
     return record;
+}
+
+void CacheStore::prefetch(const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        if (m_loaded.contains(key))
+            continue;
+        m_reachable.bindValue(0, key);
+        if (!m_reachable.exec())
+            continue;
+        while (m_reachable.next()) {
+            const QString found = m_reachable.value(0).toString();
+            if (m_loaded.contains(found))
+                continue;
+            if (const auto fields = parseRow(m_reachable.value(1).toByteArray()))
+                m_loaded.insert(found, CacheRecord{*fields, m_reachable.value(2).toLongLong()});
+        }
+        m_reachable.finish();
+    }
+}
+
+bool CacheStore::writeRow(const QString &key, const CacheRecord &record)
+{
+    m_insert.bindValue(0, key);
+    m_insert.bindValue(1, QJsonDocument(record.fields).toJson(QJsonDocument::Compact));
+    m_insert.bindValue(2, record.writtenAt);
+    m_insert.bindValue(3, NormalizedCache::isRootKey(key) ? 1 : 0);
+    m_unlink.bindValue(0, key);
+    if (!m_insert.exec() || !m_unlink.exec())
+        return false;
+    QStringList refs;
+    collectRefs(record.fields, refs);
+    for (const QString &ref : std::as_const(refs)) {
+        m_link.bindValue(0, key);
+        m_link.bindValue(1, ref);
+        if (!m_link.exec())
+            return false;
+    }
+    return true;
 }
 
 void CacheStore::write(const QHash<QString, CacheRecord> &records)
@@ -201,15 +173,9 @@ void CacheStore::write(const QHash<QString, CacheRecord> &records)
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     db.transaction();
     for (auto it = records.begin(); it != records.end(); ++it) {
-        QStringList refs;
-        collectRefs(it->fields, refs);
-        m_insert.bindValue(0, it.key());
-        m_insert.bindValue(1, QJsonDocument(it->fields).toJson(QJsonDocument::Compact));
-        m_insert.bindValue(2, refs.isEmpty() ? QStringLiteral("") : refs.join(u'\n'));
-        m_insert.bindValue(3, it->writtenAt);
-        m_insert.bindValue(4, NormalizedCache::isRootKey(it.key()) ? 1 : 0);
-        if (!m_insert.exec()) {
-            qCWarning(lcCatalogue).noquote() << "catalogue store write failed:" << m_insert.lastError().text();
+        if (!writeRow(it.key(), it.value())) {
+            qCWarning(lcCatalogue).noquote() << "catalogue store write failed:" << db.lastError().text()
+                                             << m_insert.lastError().text() << m_link.lastError().text();
             db.rollback();
             return;
         }
@@ -229,50 +195,26 @@ QStringList CacheStore::keys() const
 }
 
 // Root fields past the retention are dropped, then every record that no root field reaches
-// and that was not written within the retention.
+// and that was not written within the retention, then the references of dropped records.
 void CacheStore::dropStale(qint64 maxAgeMs)
 {
     const qint64 now = m_clock();
-    const qint64 rootLimit = now - std::max(kRetentionMs, maxAgeMs);
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT key, refs, written_at, root FROM records")))
-        return;
-    QHash<QString, QStringList> refs;
-    QHash<QString, qint64> writtenAt;
-    QStringList pending;
-    QStringList dropped;
-    while (query.next()) {
-        const QString key = query.value(0).toString();
-        const qint64 written = query.value(2).toLongLong();
-        refs.insert(key, query.value(1).toString().split(u'\n', Qt::SkipEmptyParts));
-        writtenAt.insert(key, written);
-        if (query.value(3).toInt() == 0)
-            continue;
-        (written < rootLimit ? dropped : pending).append(key);
-    }
-    QSet<QString> reached(pending.begin(), pending.end());
-    while (!pending.isEmpty()) {
-        for (const QString &next : refs.value(pending.takeLast())) {
-            if (!reached.contains(next)) {
-                reached.insert(next);
-                pending.append(next);
-            }
-        }
-    }
-    for (auto it = writtenAt.begin(); it != writtenAt.end(); ++it) {
-        if (!reached.contains(it.key()) && !NormalizedCache::isRootKey(it.key()) && it.value() < now - kRetentionMs)
-            dropped.append(it.key());
-    }
-    if (dropped.isEmpty())
-        return;
     db.transaction();
-    QSqlQuery remove(db);
-    remove.prepare(QStringLiteral("DELETE FROM records WHERE key = ?"));
-    for (const QString &key : std::as_const(dropped)) {
-        remove.bindValue(0, key);
-        remove.exec();
-    }
+    query.prepare(QStringLiteral("DELETE FROM records WHERE root = 1 AND written_at < ?"));
+    query.bindValue(0, now - std::max(kRetentionMs, maxAgeMs));
+    query.exec();
+    int dropped = query.numRowsAffected();
+    query.prepare(QStringLiteral(
+        "WITH RECURSIVE reach(key) AS (SELECT key FROM records WHERE root = 1 "
+        "UNION SELECT refs.to_key FROM refs JOIN reach ON refs.from_key = reach.key) "
+        "DELETE FROM records WHERE root = 0 AND written_at < ? AND key NOT IN (SELECT key FROM reach)"));
+    query.bindValue(0, now - kRetentionMs);
+    query.exec();
+    dropped += std::max(0, query.numRowsAffected());
+    query.exec(QStringLiteral("DELETE FROM refs WHERE from_key NOT IN (SELECT key FROM records)"));
     db.commit();
-    qCDebug(lcCatalogue) << "catalogue store dropped" << dropped.size() << "stale records";
+    if (dropped > 0)
+        qCDebug(lcCatalogue) << "catalogue store dropped" << dropped << "stale records";
 }

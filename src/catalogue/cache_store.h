@@ -2,7 +2,6 @@
 #include "catalogue/normalized_cache.h"
 
 #include <QHash>
-#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -12,8 +11,8 @@
 /// Milliseconds since the epoch; tests set the clock.
 using CatalogueClock = std::function<qint64()>;
 
-/// The catalogue cache's persistent box: one SQLite file (WAL) with a row per record.
-/// Records are read on demand and kept in memory once read.
+/// The catalogue cache's persistent box: one SQLite file (WAL) with a row per record and a row
+/// per reference between records. Records are read on demand and kept in memory once read.
 class CacheStore : public RecordSource
 {
 public:
@@ -27,6 +26,8 @@ public:
     ~CacheStore() override;
 
     [[nodiscard]] std::optional<CacheRecord> record(const QString &key) override;
+    /// Loads the records under `keys` and all they reach, one statement a key.
+    void prefetch(const QStringList &keys) override;
     /// Writes the records in one transaction; a failed write is logged and the records stay
     /// in memory for this run.
     void write(const QHash<QString, CacheRecord> &records);
@@ -34,7 +35,7 @@ public:
     [[nodiscard]] QString path() const { return m_path; }
     /// Whether the store lives in memory only because no file could be made.
     [[nodiscard]] bool inMemory() const { return m_path.isEmpty(); }
-    /// Every stored key (tests, benchmarks).
+    /// Every stored key, in order (tests, benchmarks).
     [[nodiscard]] QStringList keys() const;
     [[nodiscard]] qint64 now() const { return m_clock(); }
 
@@ -42,11 +43,15 @@ private:
     CacheStore(QString connection, QString path, CatalogueClock clock);
     [[nodiscard]] bool prepare();
     void dropStale(qint64 maxAgeMs);
+    [[nodiscard]] bool writeRow(const QString &key, const CacheRecord &record);
 
     QString m_connection;
     QString m_path;
     CatalogueClock m_clock;
     QSqlQuery m_select;
+    QSqlQuery m_reachable;
     QSqlQuery m_insert;
+    QSqlQuery m_unlink;
+    QSqlQuery m_link;
     QHash<QString, CacheRecord> m_loaded;
 };

@@ -49,7 +49,6 @@ std::shared_ptr<const CatalogueClient::Prepared> CatalogueClient::prepared(const
         prepared->fault = QStringLiteral("the document must hold exactly one query");
     } else {
         GraphQL::addTypename(parsed.document);
-        prepared->printed = GraphQL::print(parsed.document);
         prepared->document = std::move(parsed.document);
     }
     m_documents.insert(document, prepared);
@@ -67,7 +66,7 @@ QCoro::Task<std::optional<QJsonObject>> CatalogueClient::query(QString document,
     const QJsonObject inForce = GraphQL::variablesWithDefaults(operation, variables);
     if (auto cached = m_cache.read(operation, inForce, m_store->now()))
         co_return cached;
-    const std::optional<QJsonObject> data = co_await send(prepared->printed, variables);
+    const std::optional<QJsonObject> data = co_await send(GraphQL::print(prepared->document), variables);
     if (!data)
         co_return std::nullopt;
     const qint64 now = m_store->now();

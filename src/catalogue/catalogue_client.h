@@ -30,7 +30,6 @@ public:
 private:
     struct Prepared {
         GraphQL::Document document;
-        QString printed;
         QString fault;
     };
 

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 using GraphQL::Field;
 using GraphQL::Operation;
@@ -59,20 +60,64 @@ QJsonObject mergedFields(const QJsonObject &older, const QJsonObject &newer)
     return merged(older, newer).toObject();
 }
 
+// Storage keys by field, computed once per read or write: the variables do not change meanwhile.
+class StorageKeys
+{
+public:
+    explicit StorageKeys(const QJsonObject &variables)
+        : m_variables(variables)
+    {
+    }
+
+    const QString &of(const Field &field)
+    {
+        if (field.arguments.empty())
+            return field.name;
+        auto it = m_keys.find(&field);
+        if (it == m_keys.end())
+            it = m_keys.insert(&field, NormalizedCache::storageKey(field, m_variables));
+        return *it;
+    }
+
+private:
+    const QJsonObject &m_variables;
+    QHash<const Field *, QString> m_keys;
+};
+
+// Whether a stored object holds exactly the selected plain leaves under their own names, so
+// that it is the answer as it stands.
+bool servesAsIs(const std::vector<Field> &selections, const QJsonObject &stored)
+{
+    if (stored.size() != qsizetype(selections.size()))
+        return false;
+    for (const Field &field : selections) {
+        if (!field.selections.empty() || !field.alias.isEmpty() || !field.arguments.empty() || !stored.contains(field.name))
+            return false;
+    }
+    return true;
+}
+
 class Reader
 {
 public:
     Reader(RecordSource &source, const QJsonObject &variables)
         : m_source(source)
-        , m_variables(variables)
+        , m_keys(variables)
     {
     }
 
+    const QString &keyOf(const Field &field) { return m_keys.of(field); }
+
     std::optional<QJsonObject> object(const std::vector<Field> &selections, const QJsonObject &stored)
     {
+        if (servesAsIs(selections, stored))
+            return stored;
+        const Plan &plan = planFor(selections);
+        if (stored.size() == plan.storedFields)
+            return patched(selections, plan, stored);
         QJsonObject out;
         for (const Field &field : selections) {
-            const auto value = this->value(field, stored.value(NormalizedCache::storageKey(field, m_variables)), 0);
+            const auto value = this->value(field, stored.value(m_keys.of(field)), 0);
             if (!value)
                 return std::nullopt;
             out.insert(field.responseKey(), *value);
@@ -100,6 +145,56 @@ public:
     }
 
 private:
+    // What a selection set stores: how many distinct fields, and which stored keys are no
+    // key of the answer (arguments, aliased names).
+    struct Plan {
+        qsizetype storedFields = 0;
+        QStringList foreignKeys;
+    };
+
+    const Plan &planFor(const std::vector<Field> &selections)
+    {
+        auto it = m_plans.find(&selections);
+        if (it != m_plans.end())
+            return *it;
+        QSet<QString> storedKeys;
+        QSet<QString> responseKeys;
+        for (const Field &field : selections) {
+            storedKeys.insert(m_keys.of(field));
+            responseKeys.insert(field.responseKey());
+        }
+        Plan plan{storedKeys.size(), {}};
+        for (const QString &key : std::as_const(storedKeys)) {
+            if (!responseKeys.contains(key))
+                plan.foreignKeys.append(key);
+        }
+        return *m_plans.insert(&selections, plan);
+    }
+
+    // A stored object that holds exactly the selected fields becomes the answer by changing
+    // only the fields that differ from their stored form, which is far cheaper than building
+    // it anew.
+    std::optional<QJsonObject> patched(const std::vector<Field> &selections, const Plan &plan, const QJsonObject &stored)
+    {
+        QJsonObject out = stored;
+        for (const Field &field : selections) {
+            const QString &key = m_keys.of(field);
+            const QJsonValue storedValue = stored.value(key);
+            if (field.selections.empty() && field.responseKey() == key) {
+                if (storedValue.isUndefined())
+                    return std::nullopt;
+                continue;
+            }
+            const auto value = this->value(field, storedValue, 0);
+            if (!value)
+                return std::nullopt;
+            out.insert(field.responseKey(), *value);
+        }
+        for (const QString &key : plan.foreignKeys)
+            out.remove(key);
+        return out;
+    }
+
     std::optional<QJsonValue> list(const Field &field, const QJsonArray &stored, int listDepth)
     {
         if (listDepth >= kMaxListDepth)
@@ -115,7 +210,8 @@ private:
     }
 
     RecordSource &m_source;
-    const QJsonObject &m_variables;
+    StorageKeys m_keys;
+    QHash<const std::vector<Field> *, Plan> m_plans;
 };
 
 class Writer
@@ -123,12 +219,13 @@ class Writer
 public:
     Writer(RecordSource &source, const QJsonObject &variables, qint64 now)
         : m_source(source)
-        , m_variables(variables)
+        , m_keys(variables)
         , m_now(now)
     {
     }
 
     QHash<QString, CacheRecord> &records() { return m_records; }
+    const QString &keyOf(const Field &field) { return m_keys.of(field); }
 
     std::optional<QJsonValue> value(const Field &field, const QJsonValue &value, int listDepth)
     {
@@ -174,7 +271,7 @@ private:
             const auto normalized = value(field, *it, 0);
             if (!normalized)
                 return std::nullopt;
-            const QString key = NormalizedCache::storageKey(field, m_variables);
+            const QString &key = m_keys.of(field);
             fields.insert(key, merged(fields.value(key), *normalized));
         }
         const QString identity = identityOf(object);
@@ -186,7 +283,7 @@ private:
     }
 
     RecordSource &m_source;
-    const QJsonObject &m_variables;
+    StorageKeys m_keys;
     qint64 m_now;
     QHash<QString, CacheRecord> m_records;
 };
@@ -237,13 +334,19 @@ std::optional<QJsonObject> NormalizedCache::read(const Operation &operation, con
     if (operation.kind != Operation::Kind::Query)
         return std::nullopt;
     Reader reader(m_source, variables);
+    QStringList rootKeys;
+    for (const Field &field : operation.selections) {
+        if (field.name != kTypename)
+            rootKeys.append(rootKey(reader.keyOf(field)));
+    }
+    m_source.prefetch(rootKeys);
     QJsonObject data;
     for (const Field &field : operation.selections) {
         if (field.name == kTypename) {
             data.insert(field.responseKey(), GraphQL::rootTypeName(operation.kind));
             continue;
         }
-        const auto record = m_source.record(rootKey(storageKey(field, variables)));
+        const auto record = m_source.record(rootKey(reader.keyOf(field)));
         if (!record || now - record->writtenAt > m_maxAgeMs || record->writtenAt - now > kClockSlackMs)
             return std::nullopt;
         const auto value = reader.value(field, record->fields.value(kValue), 0);
@@ -272,7 +375,7 @@ std::optional<QHash<QString, CacheRecord>> NormalizedCache::normalize(const Oper
             return std::nullopt;
         // A root field merges into a fresh stored one and keeps that one's age, so that no
         // part of it outlives the maximum age; an expired one is replaced.
-        const QString key = rootKey(storageKey(field, variables));
+        const QString key = rootKey(writer.keyOf(field));
         const auto stored = writer.current(key);
         const bool fresh = stored && now - stored->writtenAt <= m_maxAgeMs && stored->writtenAt - now <= kClockSlackMs;
         CacheRecord record{QJsonObject{{kValue, fresh ? merged(stored->fields.value(kValue), *value) : *value}},

@@ -21,6 +21,8 @@ public:
     virtual ~RecordSource() = default;
     /// The record stored under `key`, if any.
     [[nodiscard]] virtual std::optional<CacheRecord> record(const QString &key) = 0;
+    /// A hint that the records under `keys`, and those they refer to, are about to be read.
+    virtual void prefetch(const QStringList &keys) { Q_UNUSED(keys); }
 };
 
 /// Records kept in memory only.

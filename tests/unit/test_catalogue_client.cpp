@@ -57,6 +57,12 @@ QByteArray pageAnswer(const QList<QJsonObject> &items, const QJsonObject &extra 
     return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 
+// The "data" of an answer body: exactly what a read from the cache must give back.
+QJsonObject dataOf(const QByteArray &answer)
+{
+    return QJsonDocument::fromJson(answer).object().value(QStringLiteral("data")).toObject();
+}
+
 QJsonObject bodyOf(const LocalServer::Seen &seen)
 {
     return QJsonDocument::fromJson(seen.body).object();
@@ -139,12 +145,13 @@ private slots:
 
     void sameSearchTwiceSendsOneRequestAlsoAfterARestart()
     {
-        answerGraphQL(pageAnswer({media(1, 10), media(2, 20)}));
+        const QByteArray answer = pageAnswer({media(1, 10), media(2, 20)});
+        answerGraphQL(answer);
         std::optional<QJsonObject> first;
         {
             auto client = makeClient();
             first = ask(*client, CatalogueQueries::mediaPage(), kSearch);
-            QVERIFY(first);
+            QCOMPARE(first, dataOf(answer));  // aliases, arguments and shared objects read back whole
             QCOMPARE(ask(*client, CatalogueQueries::mediaPage(), kSearch), first);
             QCOMPARE(m_server->seen().size(), 1);
         }
@@ -204,6 +211,19 @@ private slots:
         QVERIFY(client->store().keys().isEmpty());
     }
 
+    void missingEndpointSettingFailsLikeAFailedRequest()
+    {
+        QJsonObject settings = TestEnv::settingsFor(m_server->url());
+        settings.remove("anilistGraphqlUrl");
+        AppConfig::set(settings);
+        auto client = makeClient();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("setting anilistGraphqlUrl is missing")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QVERIFY(!ask(*client, CatalogueQueries::mediaPage(), kSearch));
+        QVERIFY(m_server->seen().isEmpty());
+        QVERIFY(client->store().keys().isEmpty());
+    }
+
     void refusedDocumentsSendNothing_data()
     {
         QTest::addColumn<QString>("document");
@@ -243,7 +263,8 @@ private slots:
     void charactersShareTheMediaRecord()
     {
         auto client = makeClient();
-        answerGraphQL(pageAnswer({media(5, 10)}));
+        const QByteArray page = pageAnswer({media(5, 10)});
+        answerGraphQL(page);
         QVERIFY(ask(*client, CatalogueQueries::mediaPage(), {{"page", 1}}));
         const QJsonObject pageInfo = typed("PageInfo", {{"total", 1}, {"perPage", 25}, {"currentPage", 1}, {"lastPage", 1}, {"hasNextPage", false}});
         const QJsonObject actor = typed("Staff", {{"id", 9}, {"name", typed("StaffName", {{"userPreferred", "V"}})}, {"language", "Japanese"}, {"image", typed("StaffImage", {{"large", "v.png"}})}});
@@ -254,7 +275,7 @@ private slots:
         const QJsonObject answer{{"data", typed("Query", {{"Media", typed("Media", {{"id", 5}, {"characters", typed("CharacterConnection", {{"pageInfo", pageInfo}, {"edges", QJsonArray{edge}}})}})}})}};
         answerGraphQL(QJsonDocument(answer).toJson());
         const auto characters = ask(*client, CatalogueQueries::mediaCharacters(), {{"id", 5}});
-        QVERIFY(characters);
+        QCOMPARE(characters, answer.value("data").toObject());
         const QJsonObject readEdge = characters->value("Media").toObject().value("characters").toObject().value("edges").toArray().at(0).toObject();
         QCOMPARE(readEdge.value("voiceActorRoles").toArray().at(0).toObject().value("voiceActor").toObject().value("language").toString(), QStringLiteral("Japanese"));
         // The page's media and the characters' media are one record; the default page was applied.
@@ -263,7 +284,9 @@ private slots:
         QVERIFY(keys.contains(QStringLiteral("ROOT_QUERY.Media({\"id\":5})")));
         QCOMPARE(ask(*client, CatalogueQueries::mediaCharacters(), {{"id", 5}, {"page", 1}}), characters);
         QCOMPARE(m_server->seen().size(), 2);
-        QVERIFY(ask(*client, CatalogueQueries::mediaPage(), {{"page", 1}}));
+        // The media record now holds the characters too; the page reads only its own fields.
+        QCOMPARE(ask(*client, CatalogueQueries::mediaPage(), {{"page", 1}}), dataOf(page));
+        QCOMPARE(ask(*makeClient(), CatalogueQueries::mediaPage(), {{"page", 1}}), dataOf(page));
         QCOMPARE(m_server->seen().size(), 2);
     }
 
@@ -368,6 +391,29 @@ private slots:
         client.reset();
         QVERIFY(ask(*makeClient(), CatalogueQueries::mediaPage(), kSearch));
         QCOMPARE(m_server->seen().size(), 2);
+    }
+
+    void olderLayoutIsRebuiltQuietly()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+            QDir().mkpath(QFileInfo(storePath()).absolutePath());
+            db.setDatabaseName(storePath());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("CREATE TABLE records (key TEXT PRIMARY KEY, data BLOB, refs TEXT)")));
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO records VALUES ('Media:1', '{}', '')")));
+            QVERIFY(query.exec(QStringLiteral("PRAGMA user_version=1")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("older"));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        auto client = makeClient();
+        QVERIFY(!client->store().inMemory());
+        QVERIFY(client->store().keys().isEmpty());
+        answerGraphQL(pageAnswer({media(1, 10)}));
+        QVERIFY(ask(*client, CatalogueQueries::mediaPage(), kSearch));
+        QCOMPARE(client->store().keys().size(), 3);
     }
 
     void storeThatCannotBeMadeLivesInMemory()
