@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "app/app_links.h"
 #include "app/error_hooks.h"
 #include "app/firebase_options.h"
 #include "app/startup_steps.h"
@@ -53,9 +54,16 @@ int runKetra(int argc, char **argv)
         std::fprintf(stderr, "ketra: %s\n", qPrintable(*fault));
         return 2;
     }
+    // A link given to a second start goes to the running ketra, which opens it.
+    const QString link = findAppLink(app.arguments());
+    if (!link.isEmpty() && handOffLink(link, linkServerPath()))
+        return 0;
     loadBundledFonts();
 
     QQmlApplicationEngine engine;
+    AppLinks links(&engine);
+    links.listen(linkServerPath());
+    links.open(link);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     installImageCache(&engine);
     spawn(startUp(&engine));

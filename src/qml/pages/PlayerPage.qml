@@ -1,7 +1,133 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import Ketra
 
-PlaceholderPage {
+// The player screen. Narrow windows stack the 16:9 video over the tab bar and the profile;
+// windows wider than 1.2 times their height put the video at the left and keep a right-hand
+// column of at least 360; full screen shows the video alone.
+Page {
+    id: page
+    objectName: "playerPage"
     property var record
     property int pos: 0
-    title: "Player"
+    readonly property alias playerState: controller
+    readonly property alias controls: controlsState
+
+    background: Rectangle { color: Theme.pageBackground }
+    focus: true
+
+    PlayerPageState {
+        id: controller
+        record: page.record
+        pos: page.pos
+    }
+
+    PlayerControlsState {
+        id: controlsState
+        property int windowedVisibility: Window.Windowed
+        onFullScreenChanged: {
+            const window = page.Window.window
+            if (!window)
+                return
+            if (fullScreen) {
+                windowedVisibility = window.visibility === Window.FullScreen ? Window.Windowed : window.visibility
+                window.visibility = Window.FullScreen
+            } else {
+                window.visibility = windowedVisibility
+            }
+        }
+    }
+
+    readonly property bool fullScreen: controlsState.fullScreen
+    readonly property bool wide: width > 1.2 * height
+    readonly property real columnWidth: Math.max(360, width - height * 16 / 9)
+
+    Keys.onShortcutOverride: function(event) {
+        // Esc leaves full screen before it means "back".
+        if (event.key === Qt.Key_Escape && controlsState.fullScreen)
+            event.accepted = true
+    }
+    Keys.onPressed: function(event) {
+        if (event.modifiers & (Qt.AltModifier | Qt.ControlModifier))
+            return
+        event.accepted = controlsState.handleKey(event.key, controller.player)
+    }
+    StackView.onActivated: forceActiveFocus()
+    Component.onCompleted: forceActiveFocus()
+    Component.onDestruction: if (controlsState.fullScreen) controlsState.fullScreen = false
+
+    EmptyAppBar {
+        id: appBar
+        width: parent.width
+        color: "black"
+    }
+
+    VideoArea {
+        id: video
+        objectName: "videoArea"
+        controller: controller
+        controls: controlsState
+        x: 0
+        y: page.fullScreen ? 0 : appBar.height
+        width: page.fullScreen ? page.width : page.wide ? page.width - page.columnWidth : page.width
+        height: page.fullScreen ? page.height : page.wide ? page.height - appBar.height : width * 9 / 16
+    }
+
+    Item {
+        id: side
+        visible: !page.fullScreen
+        x: page.wide ? video.width : 0
+        y: page.wide ? appBar.height : video.y + video.height
+        width: page.wide ? page.columnWidth : page.width
+        height: page.height - y
+
+        EpisodesTabBar {
+            id: tabs
+            width: parent.width
+            onCastTapped: {
+                if (!controller.canCast())
+                    return
+                dlna.videoUrl = controller.castAddress()
+                dlna.title = controller.title
+                dlna.open()
+            }
+        }
+
+        PlayerProfile {
+            objectName: "profile"
+            anchors.top: tabs.bottom
+            anchors.bottom: parent.bottom
+            width: parent.width
+            controller: controller
+            onTitleTapped: details.open()
+            onChevronTapped: {
+                if (controller.player)
+                    controller.player.paused = true
+                Router.push("ketra://anime/detail", page.record)
+            }
+            onSegmentTapped: function(key) {
+                if (controller.tapSegment(key))
+                    selector.openFor(key)
+            }
+        }
+    }
+
+    ListSelectorSheet {
+        id: selector
+        objectName: "listSelector"
+        controller: controller
+    }
+
+    DetailsSheet {
+        id: details
+        objectName: "detailsSheet"
+        title: controller.title
+        description: controller.description
+    }
+
+    DlnaFragment {
+        id: dlna
+        objectName: "dlnaFragment"
+    }
 }

@@ -11,6 +11,7 @@ Popup {
     default property alias sheetData: body.data
     property color sheetColor: Theme.pageBackground
     property real dragOffset: 0
+    /// Whether a drag down closes the sheet.
     property bool dragToClose: true
 
     parent: Overlay.overlay
@@ -22,17 +23,20 @@ Popup {
     width: parent ? Math.min(640, parent.width) : 640
     height: parent ? Math.min(body.implicitHeight, parent.height * 0.9) : body.implicitHeight
     x: parent ? (parent.width - width) / 2 : 0
-    y: (parent ? parent.height - height : 0) + dragOffset
+    // The transitions move `slide`, never `y`, so that the binding of `y` survives a close and
+    // the sheet opens again in its place.
+    property real slide: 0
+    y: (parent ? parent.height - height : 0) + dragOffset + slide
 
     onClosed: dragOffset = 0
 
     background: Rectangle { color: sheet.sheetColor }
 
     enter: Transition {
-        NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 0; duration: 200; easing.type: Easing.OutCubic }
+        NumberAnimation { property: "slide"; from: sheet.height; to: 0; duration: 200; easing.type: Easing.OutCubic }
     }
     exit: Transition {
-        NumberAnimation { property: "y"; to: sheet.parent ? sheet.parent.height : 0; duration: 200; easing.type: Easing.InCubic }
+        NumberAnimation { property: "slide"; from: 0; to: sheet.height; duration: 200; easing.type: Easing.InCubic }
     }
 
     contentItem: Flickable {

@@ -1,0 +1,35 @@
+#pragma once
+#include "playback/frame_relay.h"
+#include "playback/mpv_player.h"
+
+#include <QPointer>
+#include <QQuickFramebufferObject>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+/// Draws a player's video with libmpv's OpenGL render API (scene graph on OpenGL).
+class MpvGlItem : public QQuickFramebufferObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    /// The player whose video is drawn; none draws black.
+    Q_PROPERTY(MpvPlayer *player READ player WRITE setPlayer NOTIFY playerChanged)
+
+public:
+    explicit MpvGlItem(QQuickItem *parent = nullptr);
+    ~MpvGlItem() override;
+    [[nodiscard]] Renderer *createRenderer() const override;
+    [[nodiscard]] MpvPlayer *player() const { return m_player; }
+    void setPlayer(MpvPlayer *player);
+
+signals:
+    void playerChanged();
+
+private slots:
+    void onMpvUpdate() { update(); }
+    void onFrameRendered();
+
+private:
+    QPointer<MpvPlayer> m_player;
+    std::shared_ptr<FrameRelay> m_relay;
+};

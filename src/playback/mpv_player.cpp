@@ -1,0 +1,310 @@
+#include "playback/mpv_player.h"
+#include "core/log.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
+#include <QtConcurrent/QtConcurrentRun>
+#include <mpv/client.h>
+
+namespace {
+enum Observed : uint64_t { TimePos = 1, Duration, CacheTime, Pause, Speed, Mute, Volume, Width };
+
+void onWakeup(void *context)
+{
+    // Called on an mpv thread: hand over to the player's thread.
+    QMetaObject::invokeMethod(static_cast<QObject *>(context), "drainEvents", Qt::QueuedConnection);
+}
+
+QString capitalised(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text.at(0).toUpper();
+    return text;
+}
+}
+
+MpvPlayer::MpvPlayer(const QString &url, const QString &hint, Output output, QObject *parent)
+    : QObject(parent)
+    , m_handle(MpvHandle::create())
+    , m_url(url)
+    , m_hint(hint)
+{
+    if (!m_handle) {
+        setOpened(QStringLiteral("The video player could not start"));
+        return;
+    }
+    configure(output);
+    if (output == Output::Null)
+        startLoading();
+}
+
+MpvPlayer::~MpvPlayer()
+{
+    if (m_handle)
+        mpv_set_wakeup_callback(m_handle->get(), nullptr, nullptr);
+    // Whoever still waits for the opening must not wait for ever.
+    setOpened(QStringLiteral("The stream was closed"));
+}
+
+void MpvPlayer::configure(Output output)
+{
+    mpv_handle *h = m_handle->get();
+    const std::pair<const char *, const char *> options[] = {
+        {"vo", output == Output::Null ? "null" : "libmpv"},
+        {"ao", output == Output::Null ? "null" : "pulse,alsa,null"},
+        {"ytdl", "no"},
+        {"idle", "yes"},
+        {"keep-open", "yes"},
+        {"sid", "no"},
+        {"sub-auto", "no"},
+        {"sub-visibility", "no"},
+        {"osc", "no"},
+        {"input-default-bindings", "no"},
+        {"input-vo-keyboard", "no"},
+        {"terminal", "no"},
+        {"hwdec", "no"},
+        {"hr-seek", "yes"},
+        {"volume-max", "100"},
+        {"audio-client-name", "ketra"},
+        {"stop-screensaver", "no"},
+    };
+    for (const auto &[name, value] : options)
+        mpv_set_option_string(h, name, value);
+    mpv_request_log_messages(h, "error");
+    mpv_set_wakeup_callback(h, onWakeup, this);
+    if (mpv_initialize(h) < 0) {
+        setOpened(QStringLiteral("The video player could not start"));
+        return;
+    }
+    mpv_observe_property(h, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(h, Duration, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(h, CacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(h, Pause, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(h, Speed, "speed", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(h, Mute, "mute", MPV_FORMAT_FLAG);
+    mpv_observe_property(h, Volume, "volume", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(h, Width, "width", MPV_FORMAT_INT64);
+}
+
+void MpvPlayer::startLoading()
+{
+    if (m_loadRequested || m_opened)
+        return;
+    m_loadRequested = true;
+    QList<QByteArray> args{"loadfile", m_url.toUtf8(), "replace"};
+    // The hint goes with this file only: as a global option it would also apply to subtitle files.
+    if (!m_hint.isEmpty())
+        args.append("demuxer-lavf-format=" + m_hint.toUtf8());
+    qCDebug(lcPlayer).noquote() << "open" << m_url << (m_hint.isEmpty() ? QStringLiteral("without hint") : m_hint);
+    command(args);
+}
+
+void MpvPlayer::renderItemAttached()
+{
+    startLoading();
+}
+
+void MpvPlayer::noteFrameRendered()
+{
+    ++m_renderedFrames;
+    emit renderedFramesChanged();
+}
+
+void MpvPlayer::drainEvents()
+{
+    if (!m_handle)
+        return;
+    while (true) {
+        mpv_event *event = mpv_wait_event(m_handle->get(), 0);
+        switch (event->event_id) {
+        case MPV_EVENT_NONE:
+            return;
+        case MPV_EVENT_PROPERTY_CHANGE:
+            handleProperty(*static_cast<mpv_event_property *>(event->data));
+            break;
+        case MPV_EVENT_FILE_LOADED:
+            setOpened({});
+            break;
+        case MPV_EVENT_END_FILE:
+            handleEndFile(*static_cast<mpv_event_end_file *>(event->data));
+            break;
+        case MPV_EVENT_LOG_MESSAGE: {
+            const auto *message = static_cast<mpv_event_log_message *>(event->data);
+            m_lastLogError = QString::fromUtf8(message->text).trimmed();
+            qCDebug(lcPlayer).noquote() << "mpv" << message->prefix << m_lastLogError;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void MpvPlayer::handleProperty(const mpv_event_property &property)
+{
+    const bool has = property.format != MPV_FORMAT_NONE && property.data;
+    const double number = has && property.format == MPV_FORMAT_DOUBLE ? *static_cast<double *>(property.data) : 0;
+    const bool flag = has && property.format == MPV_FORMAT_FLAG && *static_cast<int *>(property.data);
+    auto update = [this](auto &member, auto value, void (MpvPlayer::*signal)()) {
+        if (member == value)
+            return;
+        member = value;
+        emit(this->*signal)();
+    };
+    const QByteArray name(property.name);
+    if (name == "time-pos") {
+        update(m_position, number, &MpvPlayer::positionChanged);
+        setSubtitleText(m_cues.textAt(qint64(m_position * 1000)));
+    } else if (name == "duration") {
+        update(m_duration, number, &MpvPlayer::durationChanged);
+    } else if (name == "demuxer-cache-time") {
+        update(m_buffered, number, &MpvPlayer::bufferedChanged);
+    } else if (name == "pause") {
+        update(m_paused, flag, &MpvPlayer::pausedChanged);
+    } else if (name == "speed") {
+        update(m_speed, has ? number : 1.0, &MpvPlayer::speedChanged);
+    } else if (name == "mute") {
+        update(m_muted, flag, &MpvPlayer::mutedChanged);
+    } else if (name == "volume") {
+        update(m_volume, has ? number : 100.0, &MpvPlayer::volumeChanged);
+    } else if (name == "width") {
+        const bool video = has && property.format == MPV_FORMAT_INT64 && *static_cast<int64_t *>(property.data) > 0;
+        update(m_hasVideo, video, &MpvPlayer::hasVideoChanged);
+    }
+}
+
+void MpvPlayer::handleEndFile(const mpv_event_end_file &end)
+{
+    if (end.reason != MPV_END_FILE_REASON_ERROR)
+        return;
+    const QString reason = capitalised(QString::fromUtf8(mpv_error_string(end.error)));
+    const QString text = m_lastLogError.isEmpty() ? reason : reason + QStringLiteral(": ") + m_lastLogError;
+    qCWarning(lcPlayer).noquote() << "stream failed" << m_url << text;
+    if (!m_opened) {
+        setOpened(text);
+        return;
+    }
+    m_errorText = text;
+    emit errorTextChanged();
+}
+
+void MpvPlayer::setOpened(const QString &errorText)
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    if (!errorText.isEmpty()) {
+        m_errorText = errorText;
+        emit errorTextChanged();
+    }
+    emit openedChanged();
+    const QList<OpenedAwaiter *> waiters = std::exchange(m_openWaiters, {});
+    for (OpenedAwaiter *waiter : waiters) {
+        waiter->result = errorText.isEmpty();
+        waiter->waiter.resume();
+    }
+}
+
+bool MpvPlayer::OpenedAwaiter::await_ready() const noexcept
+{
+    return player->m_opened;
+}
+
+void MpvPlayer::OpenedAwaiter::await_suspend(std::coroutine_handle<> handle)
+{
+    waiter = handle;
+    player->m_openWaiters.append(this);
+}
+
+QCoro::Task<bool> MpvPlayer::waitOpened()
+{
+    // Not a signal wait: a queued signal of a destroyed player would never resume the waiter.
+    OpenedAwaiter awaiter{this, false, {}};
+    if (m_opened)
+        co_return !hasError();
+    co_return co_await awaiter;
+}
+
+void MpvPlayer::setSubtitles(QList<WebVttCue> cues)
+{
+    m_cues = CueTrack(std::move(cues));
+    setSubtitleText(m_cues.textAt(qint64(m_position * 1000)));
+}
+
+void MpvPlayer::setSubtitleText(const QString &text)
+{
+    if (text == m_subtitleText)
+        return;
+    m_subtitleText = text;
+    emit subtitleTextChanged();
+}
+
+QCoro::Task<> MpvPlayer::release()
+{
+    if (!m_handle)
+        co_return;
+    mpv_set_wakeup_callback(m_handle->get(), nullptr, nullptr);
+    command({"stop"});
+    // Ending the core waits for its threads; do it away from the view's thread. (The future is a
+    // named value: g++ 12 destroys lambda temporaries inside co_await expressions twice.)
+    QFuture<void> ended = QtConcurrent::run([handle = std::move(m_handle)]() mutable { handle.reset(); });
+    co_await ended;
+}
+
+void MpvPlayer::command(const QList<QByteArray> &args)
+{
+    if (!m_handle)
+        return;
+    QList<const char *> argv;
+    for (const QByteArray &arg : args)
+        argv.append(arg.constData());
+    argv.append(nullptr);
+    const int status = mpv_command_async(m_handle->get(), 0, argv.data());
+    if (status < 0)
+        qCWarning(lcPlayer) << "mpv command" << args.first() << "failed:" << mpv_error_string(status);
+}
+
+void MpvPlayer::setProperty(const char *name, int format, void *data)
+{
+    if (m_handle)
+        mpv_set_property_async(m_handle->get(), 0, name, mpv_format(format), data);
+}
+
+void MpvPlayer::setPaused(bool paused)
+{
+    int flag = paused;
+    setProperty("pause", MPV_FORMAT_FLAG, &flag);
+}
+
+void MpvPlayer::setSpeed(double speed)
+{
+    setProperty("speed", MPV_FORMAT_DOUBLE, &speed);
+}
+
+void MpvPlayer::setMuted(bool muted)
+{
+    int flag = muted;
+    setProperty("mute", MPV_FORMAT_FLAG, &flag);
+}
+
+void MpvPlayer::setVolume(double volume)
+{
+    volume = std::clamp(volume, 0.0, 100.0);
+    setProperty("volume", MPV_FORMAT_DOUBLE, &volume);
+}
+
+void MpvPlayer::changeVolume(double delta)
+{
+    // Relative in the core, so that quick presses add up before the property reports back.
+    command({"add", "volume", QByteArray::number(delta)});
+}
+
+void MpvPlayer::seekTo(double seconds)
+{
+    command({"seek", QByteArray::number(std::max(0.0, seconds)), "absolute"});
+}
+
+void MpvPlayer::seekBy(double seconds)
+{
+    command({"seek", QByteArray::number(seconds), "relative"});
+}

@@ -1,0 +1,149 @@
+#pragma once
+#include "playback/cue_track.h"
+#include "playback/mpv_handle.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <coroutine>
+
+/// One network stream played by libmpv. Video reaches the screen through a render item
+/// (MpvGlItem or MpvSoftwareItem) bound to it; subtitles are cues drawn by the application.
+class MpvPlayer : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the player controller")
+    /// Playback position in seconds.
+    Q_PROPERTY(double position READ position NOTIFY positionChanged)
+    /// Length of the stream in seconds; 0 until known.
+    Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
+    /// Position up to which the stream is buffered, in seconds.
+    Q_PROPERTY(double buffered READ buffered NOTIFY bufferedChanged)
+    Q_PROPERTY(bool paused READ paused WRITE setPaused NOTIFY pausedChanged)
+    Q_PROPERTY(double speed READ speed WRITE setSpeed NOTIFY speedChanged)
+    Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY mutedChanged)
+    /// Volume from 0 to 100.
+    Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
+    /// Why the stream failed; empty while it has not.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY errorTextChanged)
+    Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY hasVideoChanged)
+    /// True once the stream opened (or failed to).
+    Q_PROPERTY(bool opened READ opened NOTIFY openedChanged)
+    /// The text of the cues due at the position.
+    Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY subtitleTextChanged)
+    /// Video frames drawn on screen so far.
+    Q_PROPERTY(int renderedFrames READ renderedFrames NOTIFY renderedFramesChanged)
+    /// The address played.
+    Q_PROPERTY(QString url READ url CONSTANT)
+
+public:
+    /// Where video goes: to a render item (the application) or nowhere (checks without a screen).
+    enum class Output { RenderItem, Null };
+
+    /// Opens `url` with the demuxer format hint `hint` ("hls", "dash" or empty) once video
+    /// output is ready (at once for Output::Null, when a render item attaches otherwise).
+    MpvPlayer(const QString &url, const QString &hint, Output output, QObject *parent = nullptr);
+    ~MpvPlayer() override;
+
+    [[nodiscard]] double position() const { return m_position; }
+    [[nodiscard]] double duration() const { return m_duration; }
+    [[nodiscard]] double buffered() const { return m_buffered; }
+    [[nodiscard]] bool paused() const { return m_paused; }
+    [[nodiscard]] double speed() const { return m_speed; }
+    [[nodiscard]] bool muted() const { return m_muted; }
+    [[nodiscard]] double volume() const { return m_volume; }
+    [[nodiscard]] QString errorText() const { return m_errorText; }
+    [[nodiscard]] bool hasError() const { return !m_errorText.isEmpty(); }
+    [[nodiscard]] bool hasVideo() const { return m_hasVideo; }
+    [[nodiscard]] bool opened() const { return m_opened; }
+    [[nodiscard]] QString subtitleText() const { return m_subtitleText; }
+    [[nodiscard]] int renderedFrames() const { return m_renderedFrames; }
+    [[nodiscard]] QString url() const { return m_url; }
+    [[nodiscard]] QString formatHint() const { return m_hint; }
+
+    void setPaused(bool paused);
+    void setSpeed(double speed);
+    void setMuted(bool muted);
+    void setVolume(double volume);
+    Q_INVOKABLE void togglePause() { setPaused(!m_paused); }
+    /// Changes the volume by `delta`, within 0 to 100.
+    Q_INVOKABLE void changeVolume(double delta);
+    /// Seeks to `seconds` from the start.
+    Q_INVOKABLE void seekTo(double seconds);
+    /// Seeks by `seconds` from the position.
+    Q_INVOKABLE void seekBy(double seconds);
+
+    /// Completes once the stream opened or failed; answers whether it opened.
+    QCoro::Task<bool> waitOpened();
+    /// Awaits the end of the opening; resumes its waiter even when the player is destroyed first.
+    struct OpenedAwaiter {
+        MpvPlayer *player;
+        bool result = false;
+        std::coroutine_handle<> waiter;
+        [[nodiscard]] bool await_ready() const noexcept;
+        void await_suspend(std::coroutine_handle<> handle);
+        [[nodiscard]] bool await_resume() const noexcept { return result; }
+    };
+    /// Replaces the subtitle cues.
+    void setSubtitles(QList<WebVttCue> cues);
+    /// Stops playback and lets the core go; completes once the core has ended (unless a render
+    /// item still holds it, which ends it when it lets go).
+    QCoro::Task<> release();
+
+    /// The core, for render items.
+    [[nodiscard]] MpvHandlePtr handle() const { return m_handle; }
+    /// A render item made its render context: video output can start.
+    Q_INVOKABLE void renderItemAttached();
+    /// A render item drew a video frame.
+    Q_INVOKABLE void noteFrameRendered();
+
+signals:
+    void positionChanged();
+    void durationChanged();
+    void bufferedChanged();
+    void pausedChanged();
+    void speedChanged();
+    void mutedChanged();
+    void volumeChanged();
+    void errorTextChanged();
+    void hasVideoChanged();
+    void openedChanged();
+    void subtitleTextChanged();
+    void renderedFramesChanged();
+
+private slots:
+    void drainEvents();
+
+private:
+    void configure(Output output);
+    void startLoading();
+    void handleProperty(const struct mpv_event_property &property);
+    void handleEndFile(const struct mpv_event_end_file &end);
+    void setOpened(const QString &errorText);
+    void setSubtitleText(const QString &text);
+    void command(const QList<QByteArray> &args);
+    void setProperty(const char *name, int format, void *data);
+
+    MpvHandlePtr m_handle;
+    QString m_url;
+    QString m_hint;
+    bool m_loadRequested = false;
+    double m_position = 0;
+    double m_duration = 0;
+    double m_buffered = 0;
+    bool m_paused = false;
+    double m_speed = 1;
+    bool m_muted = false;
+    double m_volume = 100;
+    QString m_errorText;
+    QString m_lastLogError;
+    bool m_hasVideo = false;
+    bool m_opened = false;
+    QString m_subtitleText;
+    int m_renderedFrames = 0;
+    CueTrack m_cues;
+    QList<OpenedAwaiter *> m_openWaiters;
+};

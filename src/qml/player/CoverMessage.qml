@@ -1,0 +1,34 @@
+import QtQuick
+import Ketra
+
+// The record's cover filling the area at 80 % over black, with one centred white line.
+Rectangle {
+    id: cover
+    property string source: ""
+    property string text: ""
+    property alias textItem: line
+
+    color: "black"
+    clip: true
+
+    Image {
+        anchors.fill: parent
+        source: cover.source
+        fillMode: Image.PreserveAspectCrop
+        opacity: 0.8
+        asynchronous: true
+    }
+
+    Text {
+        id: line
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, parent.width - 32)
+        text: cover.text
+        color: "white"
+        font.family: Theme.fontFamily
+        font.pixelSize: 22
+        font.bold: true
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+    }
+}

@@ -1,0 +1,101 @@
+import QtQuick
+import QtQuick.Controls.impl
+import Ketra
+
+// The list selector: a grid of cells over one of the controller's lists; a click chooses the
+// item and closes the sheet at once. Closed by a click outside, not by dragging.
+BottomSheet {
+    id: sheet
+    property PlayerPageState controller: null
+    property string key: ""
+    property var items: []
+
+    dragToClose: false
+
+    function openFor(listKey) {
+        key = listKey
+        items = controller.selectorItems(listKey)
+        open()
+    }
+
+    Item {
+        width: parent.width
+        height: sheet.items.length === 0 ? 100 : Math.max(200, Math.min(430, grid.contentHeight + 16 + 20))
+
+        Text {
+            visible: sheet.items.length === 0
+            anchors.centerIn: parent
+            text: "No Data"
+            color: Theme.text
+            font.family: Theme.fontFamily
+            font.pixelSize: 36
+        }
+
+        GridView {
+            id: grid
+            objectName: "selectorGrid"
+            visible: sheet.items.length > 0
+            anchors.fill: parent
+            anchors.margins: 16
+            anchors.bottomMargin: 0
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            footer: Item { height: 20 }
+            readonly property int columns: Math.max(1, Math.ceil((width + 8) / (180 + 8)))
+            cellWidth: width / columns
+            cellHeight: (cellWidth - 8) / 3.8 + 8
+            model: sheet.items
+
+            delegate: RippleTap {
+                required property var modelData
+                required property int index
+                width: grid.cellWidth - 8
+                height: grid.cellHeight - 8
+                cornerRadius: 2
+                color: Theme.background
+
+                Row {
+                    anchors.fill: parent
+                    anchors.leftMargin: 6 + 8
+                    anchors.rightMargin: 6
+                    spacing: 4
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - (extra.visible ? extra.width + arrow.width + 8 : 0)
+                        text: modelData.text
+                        color: Theme.text
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                        font.weight: Font.Medium
+                        maximumLineCount: 2
+                        wrapMode: Text.Wrap
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        id: extra
+                        visible: modelData.extra.length > 0
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: modelData.extra
+                        color: Theme.secondaryText
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
+                    }
+                    IconImage {
+                        id: arrow
+                        visible: extra.visible
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 16
+                        height: 16
+                        sourceSize: Qt.size(32, 32)
+                        source: "../assets/chevron_right.svg"
+                        color: Theme.secondaryText
+                    }
+                }
+                onTapped: {
+                    sheet.controller.choose(sheet.key, index)
+                    sheet.close()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,65 @@
+import QtQuick
+import Ketra
+
+// The video area: the stream's picture with the subtitle and the controls, the error view of a
+// failed stream, or the cover with what is happening.
+Rectangle {
+    id: area
+    property PlayerPageState controller: null
+    property PlayerControlsState controls: null
+    readonly property MpvPlayer player: controller ? controller.player : null
+    readonly property bool failed: controller && controller.showsPlayer && player && player.hasError
+
+    color: "black"
+    clip: true
+
+    // Always there beneath the cover: the stream waits for it before it opens.
+    VideoSurface {
+        anchors.fill: parent
+        player: area.controller ? area.controller.stream : null
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        enabled: area.controller && area.controller.showsPlayer && !area.failed
+        hoverEnabled: true
+        cursorShape: area.controls && (area.controls.visible || !area.controls.fullScreen) ? Qt.ArrowCursor : Qt.BlankCursor
+        onPositionChanged: area.controls.poke()
+        onClicked: { area.player.togglePause(); area.controls.poke() }
+        onDoubleClicked: area.controls.toggleFullScreen()
+    }
+
+    SubtitleView {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: area.controls && area.controls.visible ? 52 : 12
+        text: area.player && !area.failed && area.controller.showsPlayer ? area.player.subtitleText : ""
+        fullScreen: area.controls ? area.controls.fullScreen : false
+    }
+
+    PlayerControls {
+        anchors.fill: parent
+        enabled: !area.failed
+        visible: area.controller && area.controller.showsPlayer && !area.failed && opacity > 0
+        player: area.player
+        controls: area.controls
+    }
+
+    PlayerErrorView {
+        objectName: "playerErrorView"
+        anchors.fill: parent
+        visible: area.failed
+        source: area.controller ? area.controller.cover : ""
+        text: area.player ? area.player.errorText : ""
+        onPlayOnWeb: area.controller.playOnWeb()
+    }
+
+    CoverMessage {
+        objectName: "videoCover"
+        anchors.fill: parent
+        visible: area.controller && !area.controller.showsPlayer
+        source: area.controller ? area.controller.cover : ""
+        text: area.controller ? area.controller.videoMessage : ""
+    }
+}

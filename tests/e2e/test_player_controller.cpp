@@ -1,0 +1,776 @@
+#include "core/app_config.h"
+#include "core/history_service.h"
+#include "core/instances.h"
+#include "core/media_record.h"
+#include "core/preferences.h"
+#include "net/toast.h"
+#include "playback/player_page_state.h"
+#include "support/local_server.h"
+#include "support/test_env.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+#include <memory>
+
+// The playback controller over real HTTP (canned Enime and Kaguya answers) and real libmpv
+// playing the local streams of ketra-services, video to nowhere.
+
+namespace {
+QByteArray toJson(const QJsonValue &value)
+{
+    return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                           : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject kaguyaEpisode(int number, const QString &provider)
+{
+    return {{QStringLiteral("episodeNumber"), number},
+            {QStringLiteral("name"), QStringLiteral("Episode %1").arg(number)},
+            {QStringLiteral("sourceEpisodeId"), QStringLiteral("%1-ep%2").arg(provider).arg(number)},
+            {QStringLiteral("sourceMediaId"), QStringLiteral("m21")},
+            {QStringLiteral("sourceId"), provider},
+            {QStringLiteral("source"), QJsonObject{{QStringLiteral("id"), provider}}}};
+}
+
+/// A Kaguya source row; `numbers` in the order the service sends them.
+QJsonObject kaguyaRow(const QString &provider, const QList<int> &numbers, const QString &id = {})
+{
+    QJsonArray episodes;
+    for (int number : numbers)
+        episodes.append(kaguyaEpisode(number, provider));
+    return {{QStringLiteral("sourceId"), provider},
+            {QStringLiteral("id"), id.isEmpty() ? provider + QStringLiteral("-21") : id},
+            {QStringLiteral("episodes"), episodes}};
+}
+
+QJsonObject language(const QString &name, const QString &file)
+{
+    return {{QStringLiteral("language"), name}, {QStringLiteral("file"), file}};
+}
+
+QStringList valuesOf(const QVariant &list, const char *key)
+{
+    QStringList out;
+    for (const QVariant &item : list.toList())
+        out.append(item.toMap().value(QLatin1String(key)).toString());
+    return out;
+}
+
+QString valueOf(const QVariant &object, const char *key)
+{
+    return object.toMap().value(QLatin1String(key)).toString();
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+QStringList &capturedLog()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void captureLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    capturedLog().append(message);
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+/// An HTTP server that keeps chosen answers back until told: for answers that arrive late.
+class GatedServer
+{
+public:
+    GatedServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onRequest(socket); });
+        });
+    }
+    [[nodiscard]] QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    /// Answers requests whose query contains `needle` with `body`; held ones wait for release().
+    void answer(const QString &needle, const QByteArray &body, bool held)
+    {
+        m_rules.append({needle, body, held});
+    }
+    [[nodiscard]] int waiting() const { return int(m_waiting.size()); }
+    void release()
+    {
+        for (auto &[socket, body] : std::exchange(m_waiting, {}))
+            reply(socket, body);
+    }
+
+private:
+    struct Rule {
+        QString needle;
+        QByteArray body;
+        bool held;
+    };
+    void onRequest(QTcpSocket *socket)
+    {
+        const QByteArray head = socket->readAll();
+        const QString target = QString::fromUtf8(head.split(' ').value(1));
+        for (const Rule &rule : std::as_const(m_rules)) {
+            if (!target.contains(rule.needle))
+                continue;
+            if (rule.held)
+                m_waiting.append({socket, rule.body});
+            else
+                reply(socket, rule.body);
+            return;
+        }
+        reply(socket, "null");
+    }
+    static void reply(QTcpSocket *socket, const QByteArray &body)
+    {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                      + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+    QTcpServer m_server;
+    QList<Rule> m_rules;
+    QList<std::pair<QTcpSocket *, QByteArray>> m_waiting;
+};
+}
+
+/// Takes the desktop's web addresses for the length of a test.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit UrlCatcher(std::function<void(const QUrl &)> onUrl)
+        : m_onUrl(std::move(onUrl))
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+    }
+    ~UrlCatcher() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    }
+public slots:
+    void open(const QUrl &url) { m_onUrl(url); }
+private:
+    std::function<void(const QUrl &)> m_onUrl;
+};
+
+class TestPlayerController : public QObject
+{
+    Q_OBJECT
+
+    ServicesProcess *m_media = nullptr;
+    std::unique_ptr<LocalServer> m_api;
+    QTemporaryDir m_dir;
+    std::unique_ptr<Preferences> m_prefs;
+    // Kaguya: the rows, and the stream answer of each source episode id (a default otherwise).
+    QJsonArray m_rows;
+    QHash<QString, QJsonObject> m_streams;
+    // Enime: how many sources the view of each episode lists (2 when not set).
+    QHash<int, int> m_enimeSourceCount;
+    bool m_enimeSubtitle = true;
+
+    [[nodiscard]] QString media(const QString &path) const { return m_media->baseUrl() + path; }
+
+    [[nodiscard]] QJsonObject defaultStreams() const
+    {
+        return {{QStringLiteral("sources"), QJsonArray{QJsonObject{{QStringLiteral("file"), media(QStringLiteral("/media/hls/index.m3u8"))},
+                                                                    {QStringLiteral("type"), QStringLiteral("hls")}},
+                                                        QJsonObject{{QStringLiteral("file"), media(QStringLiteral("/media/dash/manifest.mpd"))},
+                                                                    {QStringLiteral("type"), QStringLiteral("dash")},
+                                                                    {QStringLiteral("label"), QStringLiteral("1080p")}}}},
+                {QStringLiteral("subtitles"), QJsonArray{language(QStringLiteral("Spanish"), media(QStringLiteral("/subs/es.vtt"))),
+                                                          language(QStringLiteral("English"), media(QStringLiteral("/subs/en.vtt")))}}};
+    }
+
+    [[nodiscard]] QJsonObject enimeView(int number) const
+    {
+        QJsonArray sources;
+        const int count = m_enimeSourceCount.value(number, 2);
+        for (int i = 1; i <= count; ++i) {
+            const QString host = i % 2 ? QStringLiteral("gogo") : QStringLiteral("zoro");
+            sources.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("s-%1-%2").arg(number).arg(i)},
+                                       {QStringLiteral("url"), QStringLiteral("https://%1.example/%2-%3").arg(host).arg(number).arg(i)},
+                                       {QStringLiteral("priority"), i}});
+        }
+        QJsonArray episodes;
+        for (int n : {3, 1, 2, 4})
+            episodes.append(QJsonObject{{QStringLiteral("number"), n}, {QStringLiteral("title"), QStringLiteral("Chapter %1").arg(n)}});
+        return {{QStringLiteral("sources"), sources},
+                {QStringLiteral("anime"), QJsonObject{{QStringLiteral("episodes"), episodes}}}};
+    }
+
+    void serveApi()
+    {
+        m_api = std::make_unique<LocalServer>();
+        m_api->answer(QStringLiteral("/kaguya/rest/v1/kaguya_anime_source"),
+                      [this](const LocalServer::Seen &) { return CannedAnswer{200, "application/json", toJson(m_rows)}; });
+        m_api->answer(QStringLiteral("/kaguya-server/server/source"), [this](const LocalServer::Seen &seen) {
+            const QString episode = QUrlQuery(seen.query).queryItemValue(QStringLiteral("episode_id"));
+            return CannedAnswer{200, "application/json", toJson(m_streams.value(episode, defaultStreams()))};
+        });
+        for (int number = 1; number <= 4; ++number) {
+            m_api->answer(QStringLiteral("/enime/view/demo-slug/%1").arg(number),
+                          [this, number](const LocalServer::Seen &) { return CannedAnswer{200, "application/json", toJson(enimeView(number))}; });
+            for (int i = 1; i <= 4; ++i) {
+                const QString id = QStringLiteral("s-%1-%2").arg(number).arg(i);
+                m_api->answer(QStringLiteral("/enime/source/") + id, [this, id](const LocalServer::Seen &) {
+                    QJsonObject source{{QStringLiteral("url"), QStringLiteral("https://cdn.example/") + id}};
+                    if (m_enimeSubtitle)
+                        source.insert(QStringLiteral("subtitle"), media(QStringLiteral("/subs/en.vtt")));
+                    return CannedAnswer{200, "application/json", toJson(source)};
+                });
+            }
+        }
+        m_api->answer(QStringLiteral("/streamlink/generate"), CannedAnswer{200, "text/plain", media(QStringLiteral("/media/hls/index.m3u8")).toUtf8()});
+        AppConfig::set(TestEnv::settingsFor(m_api->url()));
+    }
+
+    static QJsonObject enimeRecord()
+    {
+        return QJsonDocument::fromJson(R"({"image":"i.png","number":3,"airedAt":"2024-01-01T00:00:00Z","title":"Ep 3",
+            "anime":{"anilistId":21,"slug":"demo-slug","title":{"romaji":"Demo"},"coverImage":"c.png","duration":24,
+                     "year":2020,"genre":["Action"],"averageScore":85}})")
+            .object();
+    }
+
+    static QJsonObject anilistRecord(int id = 21, QJsonObject extra = {})
+    {
+        extra.insert(QStringLiteral("id"), id);
+        extra.insert(QStringLiteral("title"), QJsonObject{{QStringLiteral("romaji"), QStringLiteral("Kaguya demo")}});
+        return extra;
+    }
+
+    /// A controller for `record`, started; video goes nowhere.
+    std::unique_ptr<PlayerPageState> open(const QJsonObject &record, int pos = 0)
+    {
+        auto state = std::make_unique<PlayerPageState>();
+        state->setHeadless(true);
+        state->setRecord(MediaRecord::create(record));
+        state->setPos(pos);
+        state->start();
+        return state;
+    }
+
+    static bool playing(PlayerPageState &state)
+    {
+        return TestEnv::waitFor([&] { return state.player() && state.player()->opened() && !state.videoLoading(); }, 20000);
+    }
+
+    /// Waits until the chain has settled: a player, or a step that ended without one.
+    static bool settled(PlayerPageState &state)
+    {
+        return TestEnv::waitFor([&] {
+            return !state.episodesLoading() && !state.sourcesLoading() && !state.videoLoading()
+                   && (state.player() || state.notFound() || !state.failure().isEmpty());
+        }, 20000);
+    }
+
+    [[nodiscard]] QStringList apiPaths(const QString &prefix) const
+    {
+        QStringList out;
+        for (const auto &seen : m_api->seen()) {
+            if (seen.path.startsWith(prefix))
+                out.append(seen.path + (seen.query.isEmpty() ? QString() : u'?' + seen.query));
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        previousHandler = qInstallMessageHandler(captureLog);
+        m_media = new ServicesProcess();
+        QVERIFY(m_media->isRunning());
+        Instances::init(m_dir.filePath(QStringLiteral("unused.json")));
+    }
+
+    void cleanupTestCase()
+    {
+        Instances::setPreferences(nullptr);
+        m_prefs.reset();
+        m_api.reset();
+        delete m_media;
+    }
+
+    void init()
+    {
+        m_rows = QJsonArray{kaguyaRow(QStringLiteral("gogo"), {2, 1, 3})};
+        m_streams.clear();
+        m_enimeSourceCount.clear();
+        m_enimeSubtitle = true;
+        serveApi();
+        QFile::remove(m_dir.filePath(QStringLiteral("prefs.json")));
+        Instances::setPreferences(nullptr);
+        m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
+        Instances::setPreferences(m_prefs.get());
+    }
+
+    void enimeRecordTakesItsKeysAndPlays()
+    {
+        const auto state = open(enimeRecord());
+        QVERIFY(playing(*state));
+        const QJsonObject record = state->record()->json();
+        // Keys of the anime copied up, then the named ones set from it.
+        QCOMPARE(record.value(QStringLiteral("id")), QJsonValue(21));
+        QCOMPARE(record.value(QStringLiteral("episodes")), QJsonValue(24));
+        QCOMPARE(record.value(QStringLiteral("seasonYear")), QJsonValue(2020));
+        QCOMPARE(record.value(QStringLiteral("siteUrl")).toString(), m_api->url(QStringLiteral("/anilist/anime/21")));
+        QCOMPARE(record.value(QStringLiteral("title")), QJsonValue(QJsonObject{{QStringLiteral("romaji"), QStringLiteral("Demo")}}));
+        QCOMPARE(record.value(QStringLiteral("slug")), QJsonValue(QStringLiteral("demo-slug")));
+        QCOMPARE(record.value(QStringLiteral("averageScore")), QJsonValue(85));
+        QCOMPARE(record.value(QStringLiteral("fbi")), QJsonValue(false));
+        QCOMPARE(record.value(QStringLiteral("position")), QJsonValue(1));
+        QVERIFY(record.contains(QStringLiteral("anime")));
+        // Providers named by address, the first one chosen, episodes sorted with their names.
+        QCOMPARE(valuesOf(state->providersValue(), "sourceId"), (QStringList{QStringLiteral("gogoanime"), QStringLiteral("zoro")}));
+        QCOMPARE(valueOf(state->currentProviderValue(), "sourceId"), QStringLiteral("gogoanime"));
+        QCOMPARE(valuesOf(state->episodesValue(), "name"),
+                 (QStringList{QStringLiteral("Chapter 1"), QStringLiteral("Chapter 2"), QStringLiteral("Chapter 3"), QStringLiteral("Chapter 4")}));
+        // One stream "Auto" from the stream-link service; the English track of the source.
+        QCOMPARE(valuesOf(state->sourcesValue(), "label"), QStringList{QStringLiteral("Auto")});
+        QCOMPARE(valueOf(state->currentSourceValue(), "type"), QStringLiteral("hls"));
+        QCOMPARE(valueOf(state->currentSubtitleValue(), "language"), QStringLiteral("English"));
+        QCOMPARE(valueOf(state->currentSubtitleValue(), "lang"), QStringLiteral("en"));
+        QCOMPARE(state->stream()->formatHint(), QStringLiteral("hls"));
+        QCOMPARE(apiPaths(QStringLiteral("/")),
+                 (QStringList{QStringLiteral("/enime/view/demo-slug/1"), QStringLiteral("/enime/view/demo-slug/1"),
+                              QStringLiteral("/enime/source/s-1-1"),
+                              QStringLiteral("/streamlink/generate?url=https%3A%2F%2Fcdn.example%2Fs-1-1")}));
+        // Playback reaches the picture and the subtitle drawn by the application.
+        const double start = state->player()->position();
+        QVERIFY(TestEnv::waitFor([&] { return state->player()->position() > start + 0.5; }, 20000));
+        state->player()->seekTo(1);
+        QVERIFY(TestEnv::waitFor([&] { return state->player()->subtitleText() == QStringLiteral("The lanterns are lit along the river."); }, 20000));
+        QCOMPARE(HistoryService::getHistoryPositionById(QStringLiteral("21")), 1);
+    }
+
+    void enimePriorityPicksTheSourceOfItsRank_data()
+    {
+        QTest::addColumn<int>("laterCount");
+        QTest::addColumn<QString>("requested");
+        QTest::newRow("rank 3 among four sources") << 4 << QStringLiteral("/enime/source/s-2-3");
+        QTest::newRow("rank 3 among two sources falls back to the first") << 2 << QStringLiteral("/enime/source/s-2-1");
+    }
+
+    void enimePriorityPicksTheSourceOfItsRank()
+    {
+        QFETCH(int, laterCount);
+        QFETCH(QString, requested);
+        m_enimeSourceCount = {{1, 3}, {2, laterCount}};
+        const auto state = open(enimeRecord(), 2);
+        QVERIFY(playing(*state));
+        QCOMPARE(valueOf(state->currentEpisodeValue(), "episodeNumber"), QStringLiteral("2"));
+        m_api->clearSeen();
+        state->choose(QStringLiteral("providers"), 2);  // priority 3
+        QVERIFY(TestEnv::waitFor([&] { return apiPaths(QStringLiteral("/enime/source/")).size() == 1; }));
+        QCOMPARE(apiPaths(QStringLiteral("/enime/source/")), QStringList{requested});
+    }
+
+    void enimeWithoutSourcesShowsNotFoundMedia()
+    {
+        m_api->answer(QStringLiteral("/enime/view/demo-slug/1"), CannedAnswer{200, "application/json", R"({"anime":{"episodes":[]}})"});
+        const auto state = open(enimeRecord());
+        QVERIFY(settled(*state));
+        QVERIFY(state->notFound());
+        QVERIFY(!state->episodesLoading());
+        QCOMPARE(state->videoMessage(), QStringLiteral("Not Found Media"));
+    }
+
+    void kaguyaOffersProvidersWithEpisodesAndPrefersGogo_data()
+    {
+        QTest::addColumn<QJsonArray>("rows");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("gogo second is still chosen")
+            << QJsonArray{kaguyaRow(QStringLiteral("zoro"), {1}), kaguyaRow(QStringLiteral("gogo"), {1})}
+            << QStringList{QStringLiteral("zoro"), QStringLiteral("gogo")} << QStringLiteral("gogo");
+        QTest::newRow("no gogo: the first")
+            << QJsonArray{kaguyaRow(QStringLiteral("zoro"), {1}), kaguyaRow(QStringLiteral("haho"), {1})}
+            << QStringList{QStringLiteral("zoro"), QStringLiteral("haho")} << QStringLiteral("zoro");
+        QJsonObject nullEpisodes = kaguyaRow(QStringLiteral("gogo"), {});
+        nullEpisodes.insert(QStringLiteral("episodes"), QJsonValue::Null);
+        QTest::newRow("rows without episodes are not offered")
+            << QJsonArray{nullEpisodes, kaguyaRow(QStringLiteral("nine"), {}), kaguyaRow(QStringLiteral("zoro"), {1})}
+            << QStringList{QStringLiteral("zoro")} << QStringLiteral("zoro");
+    }
+
+    void kaguyaOffersProvidersWithEpisodesAndPrefersGogo()
+    {
+        QFETCH(QJsonArray, rows);
+        QFETCH(QStringList, offered);
+        QFETCH(QString, chosen);
+        m_rows = rows;
+        const auto state = open(anilistRecord());
+        QVERIFY(playing(*state));
+        QCOMPARE(valuesOf(state->providersValue(), "sourceId"), offered);
+        QCOMPARE(valueOf(state->currentProviderValue(), "sourceId"), chosen);
+        QVERIFY(!state->notFound());
+        const auto rowsAsked = apiPaths(QStringLiteral("/kaguya/"));
+        QCOMPARE(rowsAsked.size(), 1);
+        QVERIFY(rowsAsked.first().endsWith(QStringLiteral("&mediaId=eq.21")));
+        QCOMPARE(m_api->seen().first().header("apikey"), QByteArray("test-anon-key"));
+        QCOMPARE(m_api->seen().first().header("accept-profile"), QByteArray("public"));
+    }
+
+    void kaguyaWithoutAnyEpisodesShowsNotFoundMedia()
+    {
+        m_rows = QJsonArray{kaguyaRow(QStringLiteral("gogo"), {})};
+        const auto state = open(anilistRecord());
+        QVERIFY(settled(*state));
+        QVERIFY(state->notFound());
+        QCOMPARE(state->providersValue().toList().size(), 0);
+        QCOMPARE(state->videoMessage(), QStringLiteral("Not Found Media"));
+        QVERIFY(state->selectorItems(QStringLiteral("providers")).isEmpty());
+    }
+
+    void startingEpisodeComesFromPosOrHistory_data()
+    {
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<int>("stored");  // history position of id 21; 0 for none
+        QTest::addColumn<int>("episode");
+        QTest::newRow("no pos: the lowest") << 0 << 0 << 1;
+        QTest::newRow("pos 5 when the provider has it") << 5 << 0 << 5;
+        QTest::newRow("pos 9 when it has not: the lowest") << 9 << 0 << 1;
+        QTest::newRow("pos 1 resumes from the history") << 1 << 7 << 7;
+        QTest::newRow("pos 1 without history: the lowest") << 1 << 0 << 1;
+        QTest::newRow("other pos ignores the history") << 3 << 7 << 3;
+    }
+
+    void startingEpisodeComesFromPosOrHistory()
+    {
+        QFETCH(int, pos);
+        QFETCH(int, stored);
+        QFETCH(int, episode);
+        m_rows = QJsonArray{kaguyaRow(QStringLiteral("gogo"), {7, 3, 5, 1})};
+        if (stored) {
+            m_prefs->setValue(QStringLiteral("history"), QString::fromUtf8(toJson(QJsonArray{anilistRecord(21, {{QStringLiteral("position"), stored}})})));
+        }
+        const auto state = open(anilistRecord(), pos);
+        QVERIFY(playing(*state));
+        QCOMPARE(state->currentEpisodeNumber(), episode);
+        QCOMPARE(valuesOf(state->episodesValue(), "episodeNumber"),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("7")}));
+        QCOMPARE(state->record()->value(QStringLiteral("position")), QJsonValue(episode));
+        QCOMPARE(HistoryService::getHistoryPositionById(QStringLiteral("21")), episode);
+        QVERIFY(apiPaths(QStringLiteral("/kaguya-server/")).first().contains(QStringLiteral("episode_id=gogo-ep%1&").arg(episode)));
+    }
+
+    void unreadableHistoryDoesNotStopPlayback()
+    {
+        m_prefs->setValue(QStringLiteral("history"), QStringLiteral("[{broken"));
+        const auto state = open(anilistRecord(), 1);
+        QVERIFY(playing(*state));
+        QCOMPARE(state->currentEpisodeNumber(), 1);
+        QCOMPARE(m_prefs->value(QStringLiteral("history")).toString(), QStringLiteral("[{broken"));
+    }
+
+    void providerChangeKeepsTheEpisodeNumberWhenItCan_data()
+    {
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<int>("episode");
+        QTest::newRow("at 4, the other provider stops at 3: episode 1") << 4 << 1;
+        QTest::newRow("at 2, the other provider has it") << 2 << 2;
+    }
+
+    void providerChangeKeepsTheEpisodeNumberWhenItCan()
+    {
+        QFETCH(int, pos);
+        QFETCH(int, episode);
+        m_rows = QJsonArray{kaguyaRow(QStringLiteral("gogo"), {1, 2, 3, 4}), kaguyaRow(QStringLiteral("zoro"), {3, 2, 1})};
+        const auto state = open(anilistRecord(), pos);
+        QVERIFY(playing(*state));
+        QCOMPARE(state->currentEpisodeNumber(), pos);
+        state->choose(QStringLiteral("providers"), 1);
+        QVERIFY(TestEnv::waitFor([&] { return valueOf(state->currentProviderValue(), "sourceId") == QStringLiteral("zoro"); }));
+        QVERIFY(playing(*state));
+        QCOMPARE(state->currentEpisodeNumber(), episode);
+        QCOMPARE(HistoryService::getHistoryPositionById(QStringLiteral("21")), episode);
+        QCOMPARE(valueOf(state->currentEpisodeValue(), "sourceEpisodeId"), QStringLiteral("zoro-ep%1").arg(episode));
+    }
+
+    void englishSubtitleIsChosenAgainOnEveryStream_data()
+    {
+        QTest::addColumn<QStringList>("languages");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("Spanish, English") << QStringList{QStringLiteral("Spanish"), QStringLiteral("English")} << QStringLiteral("English");
+        QTest::newRow("Spanish, French") << QStringList{QStringLiteral("Spanish"), QStringLiteral("French")} << QStringLiteral("Spanish");
+    }
+
+    void englishSubtitleIsChosenAgainOnEveryStream()
+    {
+        QFETCH(QStringList, languages);
+        QFETCH(QString, first);
+        QJsonObject streams = defaultStreams();
+        QJsonArray subtitles;
+        for (const QString &name : languages)
+            subtitles.append(language(name, media(name == QLatin1String("English") ? QStringLiteral("/subs/en.vtt") : QStringLiteral("/subs/es.vtt"))));
+        streams.insert(QStringLiteral("subtitles"), subtitles);
+        m_streams.insert(QStringLiteral("gogo-ep1"), streams);
+        const auto state = open(anilistRecord());
+        QVERIFY(playing(*state));
+        QVERIFY(TestEnv::waitFor([&] { return valueOf(state->currentSubtitleValue(), "language") == first; }));
+        state->choose(QStringLiteral("subtitles"), 0);
+        QVERIFY(TestEnv::waitFor([&] { return valueOf(state->currentSubtitleValue(), "language") == languages.first(); }));
+        state->player()->setPaused(true);
+        state->player()->seekTo(1);
+        QVERIFY(TestEnv::waitFor([&] { return state->player()->subtitleText() == QStringLiteral("Las linternas brillan junto al río."); }, 20000));
+        // Another stream: the English track, or the first, again.
+        state->choose(QStringLiteral("sources"), 1);
+        QVERIFY(TestEnv::waitFor([&] { return valueOf(state->currentSourceValue(), "type") == QStringLiteral("dash"); }));
+        QVERIFY(playing(*state));
+        QVERIFY(TestEnv::waitFor([&] { return valueOf(state->currentSubtitleValue(), "language") == first; }));
+    }
+
+    void streamsOpenWithTheirHint_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("dash from gogo has its hint") << QStringLiteral("gogo") << QStringLiteral("dash");
+        QTest::newRow("dash from haho has none") << QStringLiteral("haho") << QString();
+        QTest::newRow("dash from bestdubbedanime has none") << QStringLiteral("bestdubbedanime") << QString();
+    }
+
+    void streamsOpenWithTheirHint()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, hint);
+        m_rows = QJsonArray{kaguyaRow(provider, {1})};
+        m_streams.insert(provider + QStringLiteral("-ep1"),
+                         QJsonObject{{QStringLiteral("sources"), QJsonArray{QJsonObject{{QStringLiteral("file"), media(QStringLiteral("/media/dash/manifest.mpd"))},
+                                                                                        {QStringLiteral("type"), QStringLiteral("dash")}}}}});
+        const auto state = open(anilistRecord());
+        QVERIFY(playing(*state));
+        QCOMPARE(state->stream()->formatHint(), hint);
+        QVERIFY(!state->player()->hasError());
+        QVERIFY(!state->subtitlesValue().isValid());  // the answer has no "subtitles"
+    }
+
+    void theCurrentStreamIsNotReopened()
+    {
+        const auto state = open(anilistRecord());
+        QVERIFY(playing(*state));
+        // Settled once the subtitle's cues are in the player.
+        state->player()->setPaused(true);
+        state->player()->seekTo(1);
+        QVERIFY(TestEnv::waitFor([&] { return !state->player()->subtitleText().isEmpty(); }, 20000));
+        MpvPlayer *player = state->player();
+        QSignalSpy changes(state.get(), &PlayerPageState::stateChanged);
+        state->choose(QStringLiteral("sources"), 0);
+        QCOMPARE(state->player(), player);
+        QCOMPARE(changes.count(), 0);
+    }
+
+    void anotherEpisodeOpensItsStreamEvenAtTheSameAddress()
+    {
+        const auto state = open(anilistRecord());
+        QVERIFY(playing(*state));
+        const QPointer<MpvPlayer> first = state->player();
+        state->choose(QStringLiteral("episodes"), 1);
+        QVERIFY(TestEnv::waitFor([&] { return state->player() && state->player() != first; }, 20000));
+        QVERIFY(playing(*state));
+        QCOMPARE(state->player()->url(), media(QStringLiteral("/media/hls/index.m3u8")));
+        QCOMPARE(valueOf(state->currentSourceValue(), "file"), media(QStringLiteral("/media/hls/index.m3u8")));
+        QVERIFY(TestEnv::waitFor([&] { return valueOf(state->currentSubtitleValue(), "language") == QStringLiteral("English"); }));
+    }
+
+    void aChoiceWhileAStreamOpensIsRefusedButKept()
+    {
+        QSignalSpy toasts(Toasts::instance(), &Toasts::primaryRequested);
+        const auto state = open(anilistRecord());
+        QVERIFY(TestEnv::waitFor([&] { return state->videoLoading(); }));
+        state->choose(QStringLiteral("sources"), 1);
+        QVERIFY(toasts.count() >= 1);
+        QCOMPARE(toasts.last().first().toString(), QStringLiteral("Previous video is loading"));
+        QCOMPARE(valueOf(state->currentSourceValue(), "type"), QStringLiteral("dash"));
+        QVERIFY(playing(*state));
+        QCOMPARE(state->player()->url(), media(QStringLiteral("/media/hls/index.m3u8")));
+    }
+
+    void aStreamWithoutFileIsNotFoundUntilAnotherIsChosen()
+    {
+        m_streams.insert(QStringLiteral("gogo-ep1"),
+                         QJsonObject{{QStringLiteral("sources"), QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("hls")}},
+                                                                            QJsonObject{{QStringLiteral("file"), media(QStringLiteral("/media/demo.mp4"))},
+                                                                                        {QStringLiteral("type"), QStringLiteral("mp4")}}}}});
+        const auto state = open(anilistRecord());
+        QVERIFY(settled(*state));
+        QVERIFY(state->notFound());
+        QVERIFY(!state->showsPlayer());
+        QCOMPARE(state->videoMessage(), QStringLiteral("Not Found Media"));
+        state->choose(QStringLiteral("sources"), 1);
+        QVERIFY(playing(*state));
+        QVERIFY(state->notFound());
+        QVERIFY(state->showsPlayer());
+        QCOMPARE(state->stream()->formatHint(), QString());
+    }
+
+    void brokenStreamGivesThePlayerItsError()
+    {
+        m_streams.insert(QStringLiteral("gogo-ep1"),
+                         QJsonObject{{QStringLiteral("sources"), QJsonArray{QJsonObject{{QStringLiteral("file"), media(QStringLiteral("/media/broken.m3u8"))},
+                                                                                        {QStringLiteral("type"), QStringLiteral("hls")}}}},
+                                     {QStringLiteral("subtitles"), QJsonArray{language(QStringLiteral("English"), media(QStringLiteral("/subs/en.vtt")))}}});
+        const auto state = open(anilistRecord());
+        QVERIFY(playing(*state));
+        QVERIFY(state->player()->hasError());
+        QVERIFY(state->showsPlayer());
+        // A subtitle for a failed player is only marked.
+        QCOMPARE(valueOf(state->currentSubtitleValue(), "language"), QStringLiteral("English"));
+        QCOMPARE(state->webPlayerAddress(),
+                 m_api->url(QStringLiteral("/play.html?src=")) + QString::fromLatin1(QUrl::toPercentEncoding(media(QStringLiteral("/media/broken.m3u8"))))
+                     + QStringLiteral("&subtitle=") + QString::fromLatin1(QUrl::toPercentEncoding(media(QStringLiteral("/subs/en.vtt")))));
+        // "Playing On Web" hands the address to the desktop's browser.
+        QUrl opened;
+        UrlCatcher catcher([&](const QUrl &url) { opened = url; });
+        state->playOnWeb();
+        QVERIFY(TestEnv::waitFor([&] { return opened.isValid(); }));
+        QCOMPARE(opened.toString(QUrl::FullyEncoded), state->webPlayerAddress());
+    }
+
+    void failedRequestsEndTheirStepAndSaySo_data()
+    {
+        QTest::addColumn<bool>("enime");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Kaguya rows") << false << QStringLiteral("/kaguya/rest/v1/kaguya_anime_source") << 500
+                                     << QStringLiteral("Failed to load the episodes");
+        QTest::newRow("Kaguya streams") << false << QStringLiteral("/kaguya-server/server/source") << 404
+                                        << QStringLiteral("Failed to load the sources");
+        QTest::newRow("Enime view") << true << QStringLiteral("/enime/view/demo-slug/1") << 500
+                                    << QStringLiteral("Failed to load the episodes");
+        QTest::newRow("Enime source") << true << QStringLiteral("/enime/source/s-1-1") << 404
+                                      << QStringLiteral("Failed to load the source");
+        QTest::newRow("stream link") << true << QStringLiteral("/streamlink/generate") << 502
+                                     << QStringLiteral("Failed to load the stream address");
+    }
+
+    void failedRequestsEndTheirStepAndSaySo()
+    {
+        QFETCH(bool, enime);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        m_api->answer(path, CannedAnswer{status, "text/plain", "service down"});
+        const auto state = open(enime ? enimeRecord() : anilistRecord());
+        QVERIFY(settled(*state));
+        QCOMPARE(state->failure(), message);
+        QCOMPARE(state->videoMessage(), message);
+        QVERIFY(!state->episodesLoading());
+        QVERIFY(!state->sourcesLoading());
+        QVERIFY(!state->videoLoading());
+        QVERIFY(!state->player());
+    }
+
+    void lateAnswersForAnOldEpisodeAreDropped()
+    {
+        GatedServer slow;
+        QJsonObject settings = TestEnv::settingsFor(m_api->url());
+        settings.insert(QStringLiteral("kaguyaServerUrl"), slow.url());
+        AppConfig::set(settings);
+        auto streamsOf = [this](const QString &file) {
+            return toJson(QJsonObject{{QStringLiteral("sources"), QJsonArray{QJsonObject{{QStringLiteral("file"), media(file)}, {QStringLiteral("type"), QStringLiteral("mp4")}}}}});
+        };
+        slow.answer(QStringLiteral("episode_id=gogo-ep1&"), streamsOf(QStringLiteral("/media/hls/index.m3u8")), true);
+        slow.answer(QStringLiteral("episode_id=gogo-ep2&"), streamsOf(QStringLiteral("/media/demo.mp4")), false);
+        const auto state = open(anilistRecord());
+        QVERIFY(TestEnv::waitFor([&] { return slow.waiting() == 1; }));
+        state->choose(QStringLiteral("episodes"), 1);
+        QVERIFY(playing(*state));
+        QCOMPARE(state->player()->url(), media(QStringLiteral("/media/demo.mp4")));
+        slow.release();
+        QVERIFY(TestEnv::waitFor([] { return capturedLog().contains(QStringLiteral("dropped the streams of an episode that is no longer current")); }));
+        QCOMPARE(state->currentEpisodeNumber(), 2);
+        QCOMPARE(valueOf(state->currentSourceValue(), "file"), media(QStringLiteral("/media/demo.mp4")));
+        QCOMPARE(valuesOf(state->sourcesValue(), "file"), QStringList{media(QStringLiteral("/media/demo.mp4"))});
+        QCOMPARE(state->player()->url(), media(QStringLiteral("/media/demo.mp4")));
+        QVERIFY(!state->sourcesLoading());
+    }
+
+    void historyKeepsOneEntryPerAnimeInPlayingOrder()
+    {
+        for (int id : {1, 2, 1}) {
+            const auto state = open(anilistRecord(id, {{QStringLiteral("isAdult"), id == 2}}), id == 1 ? 0 : 3);
+            QVERIFY(playing(*state));
+        }
+        QVERIFY(TestEnv::waitFor([&] { return Preferences(m_prefs->path()).value(QStringLiteral("history")) == m_prefs->value(QStringLiteral("history")); }));
+        const QJsonArray history = HistoryService::getHistory();
+        QCOMPARE(history.size(), 2);
+        const QJsonObject second = history.at(0).toObject(), first = history.at(1).toObject();
+        QCOMPARE(second.value(QStringLiteral("id")), QJsonValue(2));
+        QCOMPARE(second.value(QStringLiteral("position")), QJsonValue(3));
+        QCOMPARE(second.value(QStringLiteral("fbi")), QJsonValue(true));
+        QCOMPARE(first.value(QStringLiteral("id")), QJsonValue(1));
+        QCOMPARE(first.value(QStringLiteral("position")), QJsonValue(1));
+        QCOMPARE(first.value(QStringLiteral("fbi")), QJsonValue(false));
+        QCOMPARE(first.value(QStringLiteral("title")).toObject().value(QStringLiteral("romaji")), QJsonValue(QStringLiteral("Kaguya demo")));
+    }
+
+    void selectorRowsFollowTheChain()
+    {
+        m_rows = QJsonArray{kaguyaRow(QStringLiteral("gogo"), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+                            kaguyaRow(QStringLiteral("zoro"), {1, 2}, QStringLiteral("zoro-21-dub"))};
+        const auto state = open(anilistRecord());
+        // Before the providers arrive: the provider row alone, busy.
+        auto rows = [&] {
+            QStringList out;
+            for (const QVariant &row : state->segments()) {
+                const QVariantMap map = row.toMap();
+                out.append(map.value(QStringLiteral("title")).toString() + u'|' + map.value(QStringLiteral("trailing")).toString()
+                           + (map.value(QStringLiteral("busy")).toBool() ? QStringLiteral("|busy") : QString()));
+            }
+            return out;
+        };
+        QCOMPARE(rows(), QStringList{QStringLiteral("Providers ||busy")});
+        QSignalSpy toasts(Toasts::instance(), &Toasts::primaryRequested);
+        QVERIFY(!state->tapSegment(QStringLiteral("providers")));
+        QCOMPARE(toasts.last().first().toString(), QStringLiteral("LOADING\u00B7\u00B7\u00B7"));
+        QVERIFY(!state->canCast());
+        QCOMPARE(toasts.last().first().toString(), QStringLiteral("Empty Source"));
+        QCOMPARE(state->videoMessage(), QStringLiteral("Please select source"));
+        QVERIFY(playing(*state));
+        QVERIFY(TestEnv::waitFor([&] { return !state->currentSubtitleValue().isNull(); }));
+        QCOMPARE(rows(), (QStringList{QStringLiteral("Providers (2)|gogo"), QStringLiteral("Episodes (12)|Episode 1"),
+                                      QStringLiteral("Sources (2)|hls"), QStringLiteral("Subtitles (2)|English")}));
+        QVERIFY(state->tapSegment(QStringLiteral("episodes")));
+        QVERIFY(state->canCast());
+        QCOMPARE(state->castAddress(), media(QStringLiteral("/media/hls/index.m3u8")));
+        const QVariantList providers = state->selectorItems(QStringLiteral("providers"));
+        QCOMPARE(valuesOf(providers, "text"), (QStringList{QStringLiteral("gogo"), QStringLiteral("zoro")}));
+        QCOMPARE(valuesOf(providers, "extra"), (QStringList{QStringLiteral(" 12"), QStringLiteral("dub 2")}));
+        QCOMPARE(valuesOf(state->selectorItems(QStringLiteral("sources")), "text"), (QStringList{QStringLiteral("hls"), QStringLiteral("1080p")}));
+    }
+
+    void leavingThePageWhileItLoadsIsQuiet()
+    {
+        for (int step = 0; step < 3; ++step) {
+            auto state = open(step == 0 ? enimeRecord() : anilistRecord());
+            // Leave at different stages: at once, with providers known, while the stream opens.
+            if (step == 1)
+                QVERIFY(TestEnv::waitFor([&] { return !state->episodesLoading(); }));
+            if (step == 2)
+                QVERIFY(TestEnv::waitFor([&] { return state->videoLoading() && state->stream(); }));
+            state.reset();
+            QTest::qWait(300);
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnv::isolate();
+    QGuiApplication app(argc, argv);
+    TestPlayerController test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_player_controller.moc"

@@ -1,0 +1,184 @@
+#include "api/episode_api.h"
+#include "core/app_config.h"
+#include "core/history_service.h"
+#include "core/instances.h"
+#include "core/media_record.h"
+#include "core/preferences.h"
+#include "playback/player_page_state.h"
+#include "support/local_server.h"
+#include "support/test_env.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+// The playback controller against ketra-services, the stand-in of every outside service, for a
+// record of each shape; real libmpv plays the demo streams with video to nowhere.
+
+namespace {
+QJsonValue fetch(QCoro::Task<QJsonValue> task)
+{
+    const auto result = TestEnv::run(std::move(task));
+    return std::holds_alternative<QJsonValue>(result) ? std::get<QJsonValue>(result) : QJsonValue();
+}
+
+QString valueOf(const QVariant &object, const char *key)
+{
+    return object.toMap().value(QLatin1String(key)).toString();
+}
+
+QStringList valuesOf(const QVariant &list, const char *key)
+{
+    QStringList out;
+    for (const QVariant &item : list.toList())
+        out.append(item.toMap().value(QLatin1String(key)).toString());
+    return out;
+}
+}
+
+class TestPlayerServices : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ServicesProcess> m_services;
+    QTemporaryDir m_dir;
+    std::unique_ptr<Preferences> m_prefs;
+    QJsonArray m_recent;
+
+    std::unique_ptr<PlayerPageState> open(const QJsonObject &record)
+    {
+        auto state = std::make_unique<PlayerPageState>();
+        state->setHeadless(true);
+        state->setRecord(MediaRecord::create(record));
+        state->start();
+        return state;
+    }
+
+    static bool playing(PlayerPageState &state)
+    {
+        return TestEnv::waitFor([&] { return state.player() && state.player()->opened() && !state.videoLoading(); }, 30000);
+    }
+
+    static bool advancing(MpvPlayer &player)
+    {
+        const double start = player.position();
+        return TestEnv::waitFor([&] { return player.position() > start + 0.5; }, 30000);
+    }
+
+    /// A recent release whose anime has an AniList id divisible by 3 with `remainder`.
+    QJsonObject recentWithIdRemainder(int remainder) const
+    {
+        for (const QJsonValue &record : m_recent) {
+            if (record[u"anime"][u"anilistId"].toInt() % 3 == remainder)
+                return record.toObject();
+        }
+        return {};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_services = std::make_unique<ServicesProcess>();
+        QVERIFY(m_services->isRunning());
+        AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
+        m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
+        Instances::setPreferences(m_prefs.get());
+        m_recent = fetch(EpisodeApi::getRecent(1))[u"data"].toArray();
+        QVERIFY(m_recent.size() > 3);
+    }
+
+    void cleanupTestCase()
+    {
+        Instances::setPreferences(nullptr);
+    }
+
+    void enimeReleasePlaysItsFirstProvider_data()
+    {
+        QTest::addColumn<int>("remainder");
+        // The service lists the gogoanime source first for ids with remainder 1, zoro first otherwise.
+        QTest::newRow("zoro listed first") << 0;
+        QTest::newRow("gogoanime listed first") << 1;
+    }
+
+    void enimeReleasePlaysItsFirstProvider()
+    {
+        QFETCH(int, remainder);
+        const QJsonObject release = recentWithIdRemainder(remainder);
+        QVERIFY(!release.isEmpty());
+        const QJsonObject anime = release[u"anime"].toObject();
+        const auto state = open(release);
+        QVERIFY(playing(*state));
+        QVERIFY(!state->player()->hasError());
+        QVERIFY(advancing(*state->player()));
+
+        const QJsonObject record = state->record()->json();
+        QCOMPARE(record[u"id"], anime[u"anilistId"]);
+        QCOMPARE(record[u"episodes"], anime[u"duration"]);
+        QCOMPARE(record[u"seasonYear"], anime[u"year"]);
+        QCOMPARE(record[u"title"], anime[u"title"]);
+        QCOMPARE(record[u"siteUrl"].toString(),
+                 m_services->baseUrl() + QStringLiteral("/anilist/anime/") + HistoryService::idText(anime[u"anilistId"]));
+        QCOMPARE(record[u"fbi"], QJsonValue(anime[u"isAdult"].toBool()));
+        QCOMPARE(record[u"position"], QJsonValue(1));
+
+        const QString first = remainder == 1 ? QStringLiteral("gogoanime") : QStringLiteral("zoro");
+        QCOMPARE(valueOf(state->currentProviderValue(), "sourceId"), first);
+        QCOMPARE(valuesOf(state->providersValue(), "sourceId").size(), 2);
+        // The source is picked by the first provider's rank: zoro's rank 1 is the first source; when
+        // gogoanime is listed first its rank 2 is the second source, which is zoro's.
+        const auto sources = m_services->requestsTo(QStringLiteral("/enime/source/"));
+        QCOMPARE(sources.size(), 1);
+        QVERIFY(sources.first()[u"path"].toString().endsWith(QStringLiteral("-zoro")));
+        // The zoro source carries the English subtitle, drawn by the application.
+        QCOMPARE(valueOf(state->currentSubtitleValue(), "language"), QStringLiteral("English"));
+        state->player()->setPaused(true);
+        state->player()->seekTo(1);
+        QVERIFY(TestEnv::waitFor([&] { return !state->player()->subtitleText().isEmpty(); }, 30000));
+        m_services->clearLog();
+    }
+
+    void anilistRecordPlaysTheGogoProvider()
+    {
+        const QJsonObject release = recentWithIdRemainder(0);
+        const QJsonValue id = release[u"anime"][u"anilistId"];
+        const auto state = open({{QStringLiteral("id"), id}, {QStringLiteral("title"), release[u"anime"][u"title"]}});
+        QVERIFY(playing(*state));
+        QVERIFY(advancing(*state->player()));
+        // Rows without episodes are not offered; "gogo" is chosen though it is not first.
+        const QStringList offered = valuesOf(state->providersValue(), "sourceId");
+        QVERIFY(!offered.contains(QStringLiteral("9anime")));
+        QCOMPARE(offered.first(), QStringLiteral("zoro"));
+        QCOMPARE(valueOf(state->currentProviderValue(), "sourceId"), QStringLiteral("gogo"));
+        QCOMPARE(state->currentEpisodeNumber(), 1);
+        QCOMPARE(valueOf(state->currentSourceValue(), "type"), QStringLiteral("hls"));
+        QCOMPARE(state->stream()->formatHint(), QStringLiteral("hls"));
+        QVERIFY(TestEnv::waitFor([&] { return valueOf(state->currentSubtitleValue(), "language") == QStringLiteral("English"); }));
+        QCOMPARE(HistoryService::getHistoryPositionById(HistoryService::idText(id)), 1);
+
+        // haho's DASH stream opens without a hint, and English is chosen again.
+        const int haho = int(offered.indexOf(QStringLiteral("haho")));
+        QVERIFY(haho >= 0);
+        state->choose(QStringLiteral("providers"), haho);
+        QCOMPARE(valueOf(state->currentEpisodeValue(), "sourceId"), QStringLiteral("haho"));
+        QVERIFY(TestEnv::waitFor([&] { return !state->sourcesLoading(); }));
+        QVERIFY(playing(*state));
+        state->choose(QStringLiteral("sources"), int(valuesOf(state->sourcesValue(), "type").indexOf(QStringLiteral("dash"))));
+        QVERIFY(TestEnv::waitFor([&] { return state->stream() && state->stream()->url().endsWith(QStringLiteral(".mpd")); }));
+        QVERIFY(playing(*state));
+        QCOMPARE(state->stream()->formatHint(), QString());
+        QVERIFY(!state->player()->hasError());
+        QVERIFY(advancing(*state->player()));
+        QVERIFY(TestEnv::waitFor([&] { return valueOf(state->currentSubtitleValue(), "language") == QStringLiteral("English"); }));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnv::isolate();
+    QGuiApplication app(argc, argv);
+    TestPlayerServices test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_player_services.moc"

@@ -1,0 +1,283 @@
+#include "api/episode_api.h"
+#include "core/app_config.h"
+#include "core/instances.h"
+#include "core/media_record.h"
+#include "core/preferences.h"
+#include "playback/player_controls_state.h"
+#include "playback/player_page_state.h"
+#include "support/local_server.h"
+#include "support/test_env.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(KetraPlugin)
+
+// The player screen on the software scene graph, against ketra-services: what it shows at each
+// stage, its layouts, keys, sheets, subtitles and the error view of a broken stream.
+
+namespace {
+QJsonValue fetch(QCoro::Task<QJsonValue> task)
+{
+    const auto result = TestEnv::run(std::move(task));
+    return std::holds_alternative<QJsonValue>(result) ? std::get<QJsonValue>(result) : QJsonValue();
+}
+
+/// Takes the desktop's web addresses while it lives.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QUrl last;
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+public slots:
+    void open(const QUrl &url) { last = url; }
+};
+
+/// One player page in a window of its own.
+struct Screen {
+    QQmlEngine engine;
+    QQuickWindow window;
+    MediaRecordPtr record;
+    std::unique_ptr<QQuickItem> page;
+    QString errors;
+
+    Screen(const QJsonObject &json, int pos, QSize size)
+        : record(MediaRecord::create(json))
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import Ketra\nPlayerPage {}", QUrl(QStringLiteral("qrc:/test/Screen.qml")));
+        QObject *made = component.createWithInitialProperties(
+            {{QStringLiteral("record"), QVariant::fromValue<QObject *>(record.data())}, {QStringLiteral("pos"), pos}});
+        errors = component.errorString();
+        page.reset(qobject_cast<QQuickItem *>(made));
+        window.resize(size);
+        if (!page)
+            return;
+        page->setParentItem(window.contentItem());
+        page->setSize(size);
+        QObject::connect(&window, &QQuickWindow::widthChanged, page.get(), [this] { page->setWidth(window.width()); });
+        QObject::connect(&window, &QQuickWindow::heightChanged, page.get(), [this] { page->setHeight(window.height()); });
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            errors += QStringLiteral("window not exposed");
+    }
+    [[nodiscard]] PlayerPageState *state() const { return page->property("playerState").value<PlayerPageState *>(); }
+    [[nodiscard]] PlayerControlsState *controls() const { return page->property("controls").value<PlayerControlsState *>(); }
+    /// The visible-tree item named `name`, in the page or in the sheets of the window's overlay.
+    [[nodiscard]] QQuickItem *find(const QString &name) const { return findIn(window.contentItem(), name); }
+    static QQuickItem *findIn(QQuickItem *item, const QString &name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = findIn(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    [[nodiscard]] QObject *sheet(const char *name) const { return page->findChild<QObject *>(QLatin1String(name)); }
+    void click(QQuickItem *item) const
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(const_cast<QQuickWindow *>(&window), Qt::LeftButton, {}, centre.toPoint());
+    }
+    [[nodiscard]] bool playing() const
+    {
+        return TestEnv::waitFor([this] { return state()->showsPlayer() && state()->player()->renderedFrames() > 0; }, 30000);
+    }
+};
+}
+
+class TestPlayerPage : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ServicesProcess> m_services;
+    QTemporaryDir m_dir;
+    std::unique_ptr<Preferences> m_prefs;
+    QJsonArray m_recent;
+
+    [[nodiscard]] QJsonObject anilistRecord(int index = 0) const
+    {
+        const QJsonObject anime = m_recent.at(index)[u"anime"].toObject();
+        return {{QStringLiteral("id"), anime[u"anilistId"]},
+                {QStringLiteral("title"), anime[u"title"]},
+                {QStringLiteral("coverImage"), QJsonObject{{QStringLiteral("large"), anime[u"coverImage"]}}},
+                {QStringLiteral("averageScore"), anime[u"averageScore"]},
+                {QStringLiteral("description"), QStringLiteral("<p>A <b>demo</b> story.</p>")},
+                {QStringLiteral("genre"), anime[u"genre"]}};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_services = std::make_unique<ServicesProcess>();
+        QVERIFY(m_services->isRunning());
+        AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
+        m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
+        Instances::setPreferences(m_prefs.get());
+        m_recent = fetch(EpisodeApi::getRecent(1))[u"data"].toArray();
+        QVERIFY(m_recent.size() > 3);
+    }
+
+    void cleanupTestCase() { Instances::setPreferences(nullptr); }
+
+    void showsEachStageThenThePlayingStream()
+    {
+        Screen screen(anilistRecord(), 0, QSize(1280, 800));
+        QVERIFY2(screen.page, qPrintable(screen.errors));
+        // Opening: the cover with its line, the provider row busy.
+        QCOMPARE(screen.find(QStringLiteral("videoCover"))->property("text").toString(), QStringLiteral("Please select source"));
+        QVERIFY(screen.find(QStringLiteral("videoCover"))->isVisible());
+        QVERIFY(screen.find(QStringLiteral("rowBusy"))->isVisible());
+        QVERIFY(screen.playing());
+        QVERIFY(!screen.find(QStringLiteral("videoCover"))->isVisible());
+        // Controls are not there at start; the pointer over the video brings them.
+        QVERIFY(!screen.find(QStringLiteral("seekBar"))->isVisible());
+        QTest::mouseMove(&screen.window, QPoint(300, 300));
+        QTest::mouseMove(&screen.window, QPoint(310, 320));
+        QVERIFY(TestEnv::waitFor([&] { return screen.find(QStringLiteral("seekBar"))->isVisible(); }));
+        QCOMPARE(screen.find(QStringLiteral("playedPart"))->property("color").value<QColor>(), QColor(QStringLiteral("#6668AB")));
+        // The subtitle is drawn by the application, in white on its band.
+        screen.state()->player()->setPaused(true);
+        screen.state()->player()->seekTo(1);
+        QVERIFY(TestEnv::waitFor([&] {
+            return screen.find(QStringLiteral("subtitleText"))->property("text").toString() == QStringLiteral("The lanterns are lit along the river.");
+        }, 30000));
+        QVERIFY(screen.find(QStringLiteral("subtitleBand"))->isVisible());
+        QCOMPARE(screen.find(QStringLiteral("subtitleBand"))->property("color").value<QColor>(), QColor(QStringLiteral("#99000000")));
+        QCOMPARE(screen.find(QStringLiteral("subtitleText"))->property("font").value<QFont>().pixelSize(), 14);
+    }
+
+    void layoutFollowsTheWindowShape_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::addColumn<QRectF>("video");
+        QTest::newRow("landscape: video at the left, a column of 360") << QSize(1280, 800) << false << QRectF(0, 0, 920, 800);
+        QTest::newRow("very wide: the column takes what the 16:9 video leaves")
+            << QSize(1600, 450) << false << QRectF(0, 0, 800, 450);
+        QTest::newRow("portrait: 16:9 across the full width") << QSize(600, 900) << false << QRectF(0, 0, 600, 337.5);
+        QTest::newRow("just under 1.2: stacked") << QSize(960, 800) << false << QRectF(0, 0, 960, 540);
+        QTest::newRow("full screen: the video alone") << QSize(1280, 800) << true << QRectF(0, 0, 1280, 800);
+    }
+
+    void layoutFollowsTheWindowShape()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, fullScreen);
+        QFETCH(QRectF, video);
+        Screen screen(anilistRecord(), 0, size);
+        QVERIFY2(screen.page, qPrintable(screen.errors));
+        screen.controls()->setFullScreen(fullScreen);
+        QQuickItem *area = screen.find(QStringLiteral("videoArea"));
+        QCOMPARE(QRectF(area->x(), area->y(), area->width(), area->height()), video);
+        QCOMPARE(screen.find(QStringLiteral("profile"))->isVisible(), !fullScreen);
+        screen.controls()->setFullScreen(false);
+    }
+
+    void keysDriveThePlayerAndFullScreen()
+    {
+        Screen screen(anilistRecord(), 0, QSize(1280, 800));
+        QVERIFY(screen.playing());
+        QTest::keyClick(&screen.window, Qt::Key_Space);
+        QVERIFY(TestEnv::waitFor([&] { return screen.state()->player()->paused(); }));
+        QTest::keyClick(&screen.window, Qt::Key_F);
+        QVERIFY(screen.controls()->fullScreen());
+        QCOMPARE(screen.window.visibility(), QWindow::FullScreen);
+        QCOMPARE(screen.find(QStringLiteral("subtitleText"))->property("font").value<QFont>().pixelSize(), 18);
+        QTest::keyClick(&screen.window, Qt::Key_Escape);
+        QVERIFY(!screen.controls()->fullScreen());
+        QVERIFY(screen.window.visibility() != QWindow::FullScreen);
+        QTest::keyClick(&screen.window, Qt::Key_M);
+        QVERIFY(TestEnv::waitFor([&] { return screen.state()->player()->muted(); }));
+    }
+
+    void selectorsChooseAndOpenAgain()
+    {
+        Screen screen(anilistRecord(), 0, QSize(1280, 800));
+        QVERIFY(screen.playing());
+        QObject *selector = screen.sheet("listSelector");
+        for (int round = 0; round < 2; ++round) {
+            screen.click(screen.find(QStringLiteral("segment_episodes")));
+            QVERIFY(TestEnv::waitFor([&] { return selector->property("opened").toBool(); }));
+            // In its place at the bottom, also the second time.
+            const qreal y = selector->property("y").toReal(), height = selector->property("height").toReal();
+            QCOMPARE(y + height, 800.0);
+            auto *grid = screen.find(QStringLiteral("selectorGrid"));
+            QVERIFY(grid && grid->isVisible());
+            QTRY_VERIFY(grid->property("count").toInt() > 2);
+            QQuickItem *cell = nullptr;
+            QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(int, 2 - round));
+            QVERIFY(cell);
+            screen.click(cell);
+            QVERIFY(TestEnv::waitFor([&] { return !selector->property("visible").toBool(); }));
+            QVERIFY(TestEnv::waitFor([&] { return screen.state()->currentEpisodeNumber() == 3 - round; }));
+            QVERIFY(screen.playing());
+        }
+    }
+
+    void detailsSheetShowsTheDescription()
+    {
+        Screen screen(anilistRecord(), 0, QSize(1280, 800));
+        QVERIFY(screen.playing());
+        screen.click(screen.find(QStringLiteral("profileTitle")));
+        QObject *details = screen.sheet("detailsSheet");
+        QVERIFY(TestEnv::waitFor([&] { return details->property("opened").toBool(); }));
+        QCOMPARE(screen.find(QStringLiteral("description"))->property("text").toString(), QStringLiteral("<p>A <b>demo</b> story.</p>"));
+        const qreal height = details->property("height").toReal();
+        QVERIFY(height >= 300 && height <= 540);
+        screen.click(screen.find(QStringLiteral("closeDetails")));
+        QVERIFY(TestEnv::waitFor([&] { return !details->property("visible").toBool(); }));
+    }
+
+    void brokenStreamShowsTheErrorViewWithTheWebPlayer()
+    {
+        // The streams of this episode come from a server whose playlist is no playlist.
+        LocalServer streams;
+        const QString base = m_services->baseUrl();
+        streams.answer(QStringLiteral("/server/source"),
+                       CannedAnswer{200, "application/json",
+                                    QStringLiteral(R"({"sources":[{"file":"%1/media/broken.m3u8","type":"hls"}],)"
+                                                   R"("subtitles":[{"language":"English","file":"%1/subs/en.vtt"}]})").arg(base).toUtf8()});
+        QJsonObject settings = TestEnv::settingsFor(base);
+        settings.insert(QStringLiteral("kaguyaServerUrl"), streams.url());
+        AppConfig::set(settings);
+        Screen screen(anilistRecord(), 0, QSize(1280, 800));
+        QVERIFY(TestEnv::waitFor([&] { return screen.state()->showsPlayer() && screen.state()->player()->hasError(); }, 30000));
+        QQuickItem *error = screen.find(QStringLiteral("playerErrorView"));
+        QVERIFY(error->isVisible());
+        QVERIFY(!screen.find(QStringLiteral("playerErrorView"))->property("text").toString().isEmpty());
+        UrlCatcher catcher;
+        screen.click(screen.find(QStringLiteral("playingOnWeb")));
+        QVERIFY(TestEnv::waitFor([&] { return catcher.last.isValid(); }));
+        QVERIFY(catcher.last.toString(QUrl::FullyEncoded)
+                    .startsWith(m_services->baseUrl() + QStringLiteral("/play.html?src=") + QString::fromLatin1(QUrl::toPercentEncoding(m_services->baseUrl()))));
+        QVERIFY(catcher.last.toString(QUrl::FullyEncoded).endsWith(QStringLiteral("&subtitle=")
+                                                                    + QString::fromLatin1(QUrl::toPercentEncoding(base + QStringLiteral("/subs/en.vtt")))));
+        AppConfig::set(TestEnv::settingsFor(base));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnv::isolate();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    TestPlayerPage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_player_page.moc"
