@@ -46,3 +46,29 @@ QString DateUtil::airingTimeText(qint64 airingAtSeconds)
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(airingAtSeconds * 1000, Qt::LocalTime);
     return padStartZero(local.time().hour()) + QLatin1Char(':') + padStartZero(local.time().minute());
 }
+
+DateUtil::ScheduleWindow DateUtil::scheduleWindow(const QDate &today)
+{
+    // startOfDay gives the first moment that exists, also where a change skips local midnight.
+    return {today.startOfDay(Qt::LocalTime).toSecsSinceEpoch(),
+            today.addDays(3).startOfDay(Qt::LocalTime).toSecsSinceEpoch() - 1};
+}
+
+qint64 DateUtil::scheduleDayIndex(qint64 airingAtSeconds, const QDate &today)
+{
+    return today.daysTo(QDateTime::fromSecsSinceEpoch(airingAtSeconds, Qt::LocalTime).date());
+}
+
+QString DateUtil::weekdayName(int isoDay)
+{
+    static const QString names[] = {QStringLiteral("Monday"), QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
+                                    QStringLiteral("Thursday"), QStringLiteral("Friday"), QStringLiteral("Saturday"),
+                                    QStringLiteral("Sunday")};
+    return isoDay >= 1 && isoDay <= 7 ? names[isoDay - 1] : QString();
+}
+
+QString DateUtil::scheduleDayTitle(int weekday, int index)
+{
+    const int entry = ((weekday + index - 1) % 7 + 7) % 7;
+    return weekdayName(entry + 1);
+}

@@ -1,17 +1,79 @@
 import QtQuick
 import Ketra
 
-// The airing schedule tab; its screen comes with the schedule.
-Rectangle {
+// The airing tab: loaded once through Loading2Load; under the pinned header the carousel of
+// trending titles and the episodes of today and the next two days, one group per day. The
+// header's tune button shows the Me page in a bottom sheet.
+Item {
+    id: page
     objectName: "airingSchedulePage"
-    color: Theme.pageBackground
+    readonly property alias pageState: airingState
+    readonly property alias meSheet: meSheet
+    readonly property alias loader: loader
 
-    Text {
-        anchors.centerIn: parent
-        text: "Airing Schedule"
-        color: Theme.text
-        font.family: Theme.fontFamily
-        font.pixelSize: 24
-        font.bold: true
+    AiringSchedulePageState { id: airingState }
+
+    Loading2Load {
+        id: loader
+        anchors.fill: parent
+        load: function() { return airingState.load() }
+        delegate: Item {
+            Flickable {
+                id: scroller
+                objectName: "airingScroller"
+                anchors.fill: parent
+                contentWidth: width
+                contentHeight: body.height
+                boundsBehavior: Flickable.DragOverBounds
+                flickableDirection: Flickable.VerticalFlick
+
+                Column {
+                    id: body
+                    width: scroller.width
+
+                    Item { width: 1; height: header.maxHeight }
+
+                    AiringCarousel {
+                        objectName: "carouselBox"
+                        width: body.width
+                        model: airingState.carousel
+                    }
+
+                    Repeater {
+                        model: 3
+                        delegate: AiringDayGroup {
+                            required property int index
+                            objectName: "dayGroup" + index
+                            pageState: airingState
+                            dayIndex: index
+                            flickable: scroller
+                            pinTop: header.height
+                        }
+                    }
+
+                    SliverSizedBoxH80WithNavBarHeight {}
+                }
+            }
+
+            AiringHeader {
+                id: header
+                objectName: "airingHeader"
+                width: parent.width
+                flickable: scroller
+                onTuneTapped: meSheet.open()
+            }
+        }
+    }
+
+    BottomSheet {
+        id: meSheet
+        objectName: "meSheet"
+        onAboutToShow: mePage.pageState.reload()
+
+        MePage {
+            id: mePage
+            width: parent.width
+            onCloseRequested: meSheet.close()
+        }
     }
 }
