@@ -1,4 +1,5 @@
 #include "pages/me_page_state.h"
+#include "core/instances.h"
 #include "core/theme_manager.h"
 
 namespace {
@@ -12,6 +13,12 @@ MePageState::MePageState(QObject *parent)
     : QObject(parent)
     , m_choice(normal(ThemeManager::currentChoice()))
 {
+    connect(InstancesInfo::instance(), &InstancesInfo::versionTextChanged, this, &MePageState::versionTextChanged);
+}
+
+QString MePageState::versionText()
+{
+    return Instances::versionText();
 }
 
 int MePageState::selectedButton() const

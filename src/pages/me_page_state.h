@@ -13,6 +13,8 @@ class MePageState : public QObject
     Q_PROPERTY(QVariant choice READ choice NOTIFY choiceChanged)
     /// The highlighted theme button: 0 follow the system, 1 light, 2 dark.
     Q_PROPERTY(int selectedButton READ selectedButton NOTIFY choiceChanged)
+    /// The installed version and build number joined by ".".
+    Q_PROPERTY(QString versionText READ versionText NOTIFY versionTextChanged)
 
 public:
     enum ThemeButton { SystemButton, LightButton, DarkButton };
@@ -22,6 +24,7 @@ public:
 
     [[nodiscard]] QVariant choice() const { return m_choice; }
     [[nodiscard]] int selectedButton() const;
+    [[nodiscard]] static QString versionText();
     /// The choice of a theme button: none, false, true.
     [[nodiscard]] static QVariant buttonValue(int button);
 
@@ -34,6 +37,7 @@ public:
 
 signals:
     void choiceChanged();
+    void versionTextChanged();
 
 private:
     void setChoice(const QVariant &choice);

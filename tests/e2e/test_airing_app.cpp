@@ -170,7 +170,14 @@ private slots:
         QQuickItem *dayHeader = findItem(group, QStringLiteral("dayHeader"));
         scroller->setProperty("contentY", group->y() + 200);
         QVERIFY(TestEnv::waitFor([&] { return header->height() <= header->property("minHeight").toReal() + 0.5; }));
-        QCOMPARE(dayHeader->mapToScene(QPointF(0, 0)).y(), header->mapToScene(QPointF(0, header->height())).y() - 1);
+        QVERIFY2(qFuzzyCompare(dayHeader->mapToScene(QPointF(0, 0)).y(), header->mapToScene(QPointF(0, header->height())).y() - 1),
+                 qPrintable(QStringLiteral("contentY %1 group %2 header %3 day header %4 pinnedY %5 scene %6")
+                                .arg(scroller->property("contentY").toReal())
+                                .arg(group->y())
+                                .arg(header->height())
+                                .arg(dayHeader->y())
+                                .arg(dayHeader->property("pinnedY").toReal())
+                                .arg(dayHeader->mapToScene(QPointF(0, 0)).y())));
         scroller->setProperty("contentY", 0);
         QVERIFY(TestEnv::waitFor([&] { return dayHeader->y() == 0; }));
     }
@@ -263,7 +270,8 @@ private slots:
     {
         if (!meSheet()->property("opened").toBool())
             openSheet();
-        QCOMPARE(inSheet(QStringLiteral("versionText"))->property("text").toString(), QStringLiteral("v") + Instances::versionText());
+        QQuickItem *version = inSheet(QStringLiteral("versionText"));
+        QCOMPARE(version->property("text").toString(), QStringLiteral("v") + Instances::versionText());
         QSignalSpy plain(Toasts::instance(), &Toasts::plainRequested);
         clickAt(m_window, inSheet(QStringLiteral("updateRow")), QPointF(60, 24));
         QVERIFY(TestEnv::waitFor([&] { return plain.count() > 0; }));

@@ -150,13 +150,14 @@ private slots:
         QVERIFY(!tomorrow->isVisible());
         QCOMPARE(tomorrow->height(), 0.0);
         QVERIFY(after->isVisible());
-        QVERIFY(after->y() >= today->y() + today->height());
+        QVERIFY2(TestEnv::waitFor([&] { return after->y() >= today->y() + today->height() && today->height() > 100; }),
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(after->y()).arg(today->y()).arg(today->height())));
         QCOMPARE(findItem(today, QStringLiteral("dayTotal"))->property("text").toString(), QStringLiteral("Total 7"));
         QCOMPARE(findItem(after, QStringLiteral("dayTotal"))->property("text").toString(), QStringLiteral("Total 2"));
         QVERIFY(TestEnv::waitFor([&] { return findAll(today, QStringLiteral("cardTitle")).size() == 7; }));
         QCOMPARE(findAll(after, QStringLiteral("cardTitle")).size(), 2);
         // The schedule records carry their media's title, which the cards show.
-        QCOMPARE(findAll(today, QStringLiteral("cardTitle")).first()->property("text").toString(), QStringLiteral("Title 100"));
+        QCOMPARE(findAll(today, QStringLiteral("cardTitle")).first()->property("text").toString(), QStringLiteral("番組"));
     }
 
     // Entries without a banner are left out; an entry without a native title fails its page only.

@@ -39,6 +39,7 @@ Item {
 
         delegate: CarouselPage {
             required property QtObject record
+            entry: record
             width: view.pageWidth
             height: view.height
             scale: CarouselRule.scale((x + width / 2 - view.width / 2) / view.pageWidth)

@@ -10,12 +10,12 @@ Item {
 
     property AiringSchedulePageState pageState: null
     property int dayIndex: 0
-    readonly property MediaListModel model: pageState ? pageState.day(dayIndex) : null
+    readonly property var model: pageState ? pageState.day(dayIndex) : null
     // Named from the clock each time the group is built.
     readonly property string title: pageState ? pageState.dayTitle(dayIndex) : ""
     property Flickable flickable
     property real pinTop: 0
-    readonly property alias header: dayHeader
+    readonly property alias dayHeader: dayHeader
 
     width: parent ? parent.width : 0
     height: visible ? dayHeader.height + grid.height : 0

@@ -31,7 +31,7 @@ Item {
                     id: body
                     width: scroller.width
 
-                    Item { width: 1; height: header.maxHeight }
+                    Item { width: 1; height: pageHeader.maxHeight }
 
                     AiringCarousel {
                         objectName: "carouselBox"
@@ -47,7 +47,7 @@ Item {
                             pageState: airingState
                             dayIndex: index
                             flickable: scroller
-                            pinTop: header.height
+                            pinTop: pageHeader.height
                         }
                     }
 
@@ -56,7 +56,7 @@ Item {
             }
 
             AiringHeader {
-                id: header
+                id: pageHeader
                 objectName: "airingHeader"
                 width: parent.width
                 flickable: scroller

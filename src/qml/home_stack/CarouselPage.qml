@@ -9,12 +9,12 @@ import Ketra
 Item {
     id: page
 
-    property QtObject record: null
+    property QtObject entry: null
     readonly property alias state: pageState
 
     CarouselPageState {
         id: pageState
-        record: page.record
+        record: page.entry
     }
 
     Loader {

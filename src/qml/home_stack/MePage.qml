@@ -121,7 +121,7 @@ Column {
             onTapped: UpdateCheck.checkAppUpdate()
             trailing: Text {
                 objectName: "versionText"
-                text: "v" + Instances.versionText
+                text: "v" + meState.versionText
                 color: Theme.secondaryText
                 font.family: Theme.fontFamily
                 font.pixelSize: 12

@@ -4,8 +4,9 @@ import QtQuick.Controls.impl
 import Ketra
 
 // One row of the Me page, 48 high: the icon (when given) and 8 units, the title, and the
-// trailing element or a right arrow. A tap anywhere on the row emits `tapped`.
-RippleTap {
+// trailing element or a right arrow. A tap anywhere on the row emits `tapped`; a trailing
+// element that takes taps itself (buttons, a switch) keeps them.
+Item {
     id: row
 
     property string title: ""
@@ -14,12 +15,20 @@ RippleTap {
     property real iconWidth: 20
     property Component trailing: null
 
+    signal tapped()
+
     x: 16
     width: parent ? parent.width - 32 : 0
     height: 48
-    cornerRadius: 2
-    color: Theme.background
 
+    RippleTap {
+        anchors.fill: parent
+        cornerRadius: 2
+        color: Theme.background
+        onTapped: row.tapped()
+    }
+
+    // Above the tap target: only the trailing element takes the pointer.
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: 16
