@@ -4,6 +4,7 @@ import Ketra
 
 // A page whose route argument could not be used.
 Page {
+    objectName: "buildFailurePage"
     property string error: ""
     property string stack: ""
     background: Rectangle { color: Theme.pageBackground }
