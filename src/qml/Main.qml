@@ -53,11 +53,30 @@ ApplicationWindow {
     Connections {
         target: Router
         function onPushRequested(name, url, properties) {
-            navigator.push(url, properties)
+            window.pushPage(url, properties)
         }
         function onPopRequested() {
             window.back()
         }
+    }
+
+    // Build-failure boundary: a page that cannot be made from its component shows the
+    // build-failure view in its place; the rest of the application goes on.
+    function pushPage(url, properties) {
+        const component = Qt.createComponent(url)
+        const page = component.status === Component.Ready ? navigator.push(component, properties) : null
+        if (page)
+            return page
+        const error = component.errorString().trim()
+        return navigator.push(failedPage, {
+            error: error !== "" ? error : "The page could not be built: " + url,
+            stack: url
+        })
+    }
+
+    Component {
+        id: failedPage
+        BuildFailurePage {}
     }
 
     // The desktop's back actions: Esc, Alt+Left and the mouse's back button.

@@ -2,14 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import Ketra
 
-// A page whose route argument could not be used.
+// A page that could not be built from its route argument or its component.
 Page {
+    id: page
+    objectName: "buildFailurePage"
     property string error: ""
     property string stack: ""
     background: Rectangle { color: Theme.pageBackground }
     BuildFailureView {
         anchors.fill: parent
-        error: parent.error
-        stack: parent.stack
+        error: page.error
+        stack: page.stack
     }
 }

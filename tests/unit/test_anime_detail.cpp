@@ -1,0 +1,536 @@
+#include "catalogue/catalogue_client.h"
+#include "catalogue/queries.h"
+#include "core/analytics.h"
+#include "core/app_config.h"
+#include "core/instances.h"
+#include "core/map_indexed.h"
+#include "core/media_fields.h"
+#include "core/theme_state.h"
+#include "net/toast.h"
+#include "pages/anime_detail_page_state.h"
+#include "services_http.h"
+#include "support/local_server.h"
+#include "support/test_env.h"
+#include "widgets/card_grid_rule.h"
+#include "widgets/waterfall_layout.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The detail page's state against ketra-services: facts, header progress, the characters pager
+// with what it sends, validation of the record, and the masonry's column rule.
+
+namespace {
+void awaited(QCoro::Task<> task)
+{
+    auto wrap = [](QCoro::Task<> t) -> QCoro::Task<bool> {
+        co_await std::move(t);
+        co_return true;
+    };
+    auto result = TestEnv::run(wrap(std::move(task)));
+    if (auto *error = std::get_if<QString>(&result))
+        qFatal("task threw: %s", qPrintable(*error));
+}
+
+QJsonObject variablesOf(const QJsonObject &request)
+{
+    return QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8())
+        .object()
+        .value(QStringLiteral("variables"))
+        .toObject();
+}
+
+QStringList screenNames()
+{
+    QStringList names;
+    QFile file(Analytics::instance()->filePath());
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+            if (entry.value(QStringLiteral("kind")).toString() == QLatin1String("screen"))
+                names.append(entry.value(QStringLiteral("name")).toString());
+        }
+    }
+    return names;
+}
+
+QStringList factValues(const AnimeDetailPageState &state)
+{
+    QStringList values;
+    for (const QVariant &row : state.facts())
+        values.append(row.toMap().value(QStringLiteral("value")).toString());
+    return values;
+}
+}
+
+class TestAnimeDetail : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ServicesProcess> m_services;
+    QTemporaryDir m_stores;
+    std::unique_ptr<CatalogueClient> m_client;
+    int m_storeCount = 0;
+    QJsonObject m_paged;   // a catalogue record whose characters fill more than one page
+    QJsonObject m_single;  // a catalogue record whose characters fit on one page
+
+    // A client over a new store, so that every query reaches the services.
+    void freshCatalogue()
+    {
+        Instances::setClient(nullptr);
+        m_client = CatalogueClient::create(m_stores.filePath(QStringLiteral("store-%1.sqlite").arg(++m_storeCount)));
+        Instances::setClient(m_client.get());
+        m_services->clearLog();
+    }
+
+    [[nodiscard]] QList<QJsonObject> catalogueRequests() const { return m_services->requestsTo(QStringLiteral("/graphql")); }
+
+    // Records of the demo catalogue with one characters page and with several.
+    void findRecords()
+    {
+        ServicesHttp http(m_services->baseUrl());
+        const QJsonArray media = http.query(CatalogueQueries::mediaPage(),
+                                            {{"page", 1}, {"size", 50}, {"type", "ANIME"}, {"sort", QJsonArray{"ID"}}})
+                                     .object()[u"data"][u"Page"][u"media"]
+                                     .toArray();
+        for (const QJsonValue &entry : media) {
+            const QJsonObject info = http.query(CatalogueQueries::mediaCharacters(), {{"id", entry[u"id"]}, {"page", 1}})
+                                         .object()[u"data"][u"Media"][u"characters"][u"pageInfo"]
+                                         .toObject();
+            const int lastPage = info.value(QStringLiteral("lastPage")).toInt();
+            if (lastPage >= 2 && m_paged.isEmpty())
+                m_paged = entry.toObject();
+            if (lastPage == 1 && info.value(QStringLiteral("total")).toInt() > 0 && m_single.isEmpty())
+                m_single = entry.toObject();
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_services = std::make_unique<ServicesProcess>();
+        QVERIFY2(m_services->isRunning(), "ketra-services did not start");
+        AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
+        Instances::init();
+        findRecords();
+        QVERIFY2(!m_paged.isEmpty(), "no title with several characters pages in the demo catalogue");
+        QVERIFY(!m_single.isEmpty());
+    }
+
+    void init() { freshCatalogue(); }
+
+    void mapIndexedCountsFromZero()
+    {
+        const QStringList letters{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        const QStringList out = mapIndexed(letters, [](qsizetype i, const QString &s) { return s + QString::number(i); });
+        QCOMPARE(out, (QStringList{"a0", "b1", "c2"}));
+        QVERIFY(mapIndexed(QStringList(), [](qsizetype, const QString &s) { return s; }).isEmpty());
+    }
+
+    void factsOfACatalogueRecord()
+    {
+        const MediaRecordPtr record = MediaRecord::create(m_paged);
+        AnimeDetailPageState state;
+        state.setRecord(record.data());
+        const QVariantList facts = state.facts();
+        QCOMPARE(facts.size(), 7);
+        QStringList labels;
+        for (const QVariant &row : facts)
+            labels.append(row.toMap().value(QStringLiteral("label")).toString());
+        QCOMPARE(labels, (QStringList{"Anilist", "SeasonYear", "Episodes", "CountryOfOrigin", "Native", "UserPreferred", "English"}));
+        const QJsonObject title = m_paged[u"title"].toObject();
+        auto textOf = [](const QJsonValue &v) { return v.isDouble() ? QString::number(v.toInt()) : v.isNull() ? QStringLiteral("null") : v.toString(); };
+        QCOMPARE(factValues(state), (QStringList{m_paged[u"siteUrl"].toString(), textOf(m_paged[u"seasonYear"]),
+                                                 textOf(m_paged[u"episodes"]), textOf(m_paged[u"countryOfOrigin"]),
+                                                 textOf(title[u"native"]), textOf(title[u"userPreferred"]),
+                                                 textOf(title[u"english"])}));
+        QVERIFY(state.siteUrl().startsWith(m_services->baseUrl()));
+        // Only the AniList row is a link; no gap after the last row.
+        QVERIFY(facts.first().toMap().value(QStringLiteral("link")).toBool());
+        QVERIFY(!facts.at(1).toMap().value(QStringLiteral("link")).toBool());
+        QVERIFY(facts.last().toMap().value(QStringLiteral("last")).toBool());
+        QVERIFY(!facts.first().toMap().value(QStringLiteral("last")).toBool());
+        QCOMPARE(state.title(), getEnimeTitle(m_paged));
+        QCOMPARE(state.cover(), m_paged[u"coverImage"][u"large"].toString());
+    }
+
+    void factTexts_data()
+    {
+        QTest::addColumn<QJsonObject>("record");
+        QTest::addColumn<QStringList>("values");
+        const QJsonObject names{{"native", "ナミ"}, {"userPreferred", "Nami"}, {"english", QJsonValue::Null}};
+        QTest::newRow("missing facts show null")
+            << QJsonObject{{"title", QJsonObject()}, {"status", "FINISHED"}}
+            << QStringList{"null", "null", "null", "null", "null", "null", "null"};
+        QTest::newRow("numbers as whole numbers, null kept")
+            << QJsonObject{{"title", names}, {"status", "RELEASING"}, {"siteUrl", "http://127.0.0.1/anime/1"},
+                           {"seasonYear", 2021}, {"episodes", QJsonValue::Null}, {"countryOfOrigin", "JP"}}
+            << QStringList{"http://127.0.0.1/anime/1", "2021", "null", "JP", "ナミ", "Nami", "null"};
+    }
+
+    void factTexts()
+    {
+        QFETCH(QJsonObject, record);
+        QFETCH(QStringList, values);
+        const MediaRecordPtr handle = MediaRecord::create(record);
+        AnimeDetailPageState state;
+        state.setRecord(handle.data());
+        QCOMPARE(state.buildError(), QString());
+        QCOMPARE(factValues(state), values);
+    }
+
+    void linksAndIntro()
+    {
+        const QJsonArray externalLinks{QJsonObject{{"site", "Official Site"}, {"url", "http://127.0.0.1/a"}},
+                                       QJsonObject{{"site", "Stream"}, {"url", "http://127.0.0.1/b"}}};
+        const MediaRecordPtr with = MediaRecord::create(
+            {{"title", QJsonObject()}, {"status", "FINISHED"}, {"externalLinks", externalLinks}, {"description", "<b>Hi</b>"}});
+        AnimeDetailPageState state;
+        state.setRecord(with.data());
+        QVERIFY(state.hasLinks());
+        const QVariantList links = state.links();
+        QCOMPARE(links.size(), 2);
+        QCOMPARE(links.at(1).toMap().value(QStringLiteral("site")).toString(), QStringLiteral("Stream"));
+        QCOMPARE(links.at(1).toMap().value(QStringLiteral("url")).toString(), QStringLiteral("http://127.0.0.1/b"));
+        QVERIFY(links.at(1).toMap().value(QStringLiteral("last")).toBool());
+        QCOMPARE(state.description(), QStringLiteral("<b>Hi</b>"));
+
+        const MediaRecordPtr without = MediaRecord::create({{"title", QJsonObject()}, {"status", "FINISHED"}});
+        state.setRecord(without.data());
+        QVERIFY(!state.hasLinks());
+        QVERIFY(state.links().isEmpty());
+        QCOMPARE(state.description(), QString());
+    }
+
+    void headerProgress_data()
+    {
+        QTest::addColumn<QList<qreal>>("offsets");
+        QTest::addColumn<qreal>("progress");
+        QTest::addColumn<qreal>("fill");
+        QTest::addColumn<bool>("blur");
+        QTest::newRow("at rest") << QList<qreal>{0} << 0.0 << 0.0 << false;
+        QTest::newRow("offset 48") << QList<qreal>{48} << 0.5 << 0.87 * 0.5 << true;
+        QTest::newRow("offset 10: faint title, no fill") << QList<qreal>{10} << 10.0 / 96 << 0.0 << true;
+        QTest::newRow("offset 9: no blur yet") << QList<qreal>{9} << 9.0 / 96 << 0.0 << false;
+        QTest::newRow("offset 19: still no fill") << QList<qreal>{19} << 19.0 / 96 << 0.0 << true;
+        QTest::newRow("offset 20: fill starts") << QList<qreal>{20} << 20.0 / 96 << 0.87 * 20 / 96 << true;
+        QTest::newRow("offset 96") << QList<qreal>{96} << 1.0 << 0.87 << true;
+        QTest::newRow("beyond 96 stays full") << QList<qreal>{500} << 1.0 << 0.87 << true;
+        QTest::newRow("overscroll keeps the value") << QList<qreal>{48, -30} << 0.5 << 0.87 * 0.5 << true;
+        QTest::newRow("overscroll at rest") << QList<qreal>{-30} << 0.0 << 0.0 << false;
+        QTest::newRow("back to the top") << QList<qreal>{96, 0} << 0.0 << 0.0 << false;
+    }
+
+    void headerProgress()
+    {
+        QFETCH(QList<qreal>, offsets);
+        QFETCH(qreal, progress);
+        QFETCH(qreal, fill);
+        QFETCH(bool, blur);
+        AnimeDetailPageState state;
+        for (qreal offset : offsets)
+            state.scrolled(offset);
+        QVERIFY(qAbs(state.progress() - progress) < 1e-9);
+        QVERIFY(qAbs(state.headerFillOpacity() - fill) < 1e-9);
+        QCOMPARE(state.headerBlur(), blur);
+        QVERIFY(qAbs(state.headerFill().alphaF() - fill) < 0.01);
+    }
+
+    // The buttons go from the theme's background colour to the page background colour.
+    void headerButtonFill()
+    {
+        const ThemeState *theme = ThemeState::instance();
+        AnimeDetailPageState state;
+        QCOMPARE(state.buttonFill().rgba(), theme->background().rgba());
+        state.scrolled(96);
+        QCOMPARE(state.buttonFill().rgba(), theme->pageBackground().rgba());
+        state.scrolled(48);
+        const QColor half = state.buttonFill();
+        QVERIFY(qAbs(half.redF() - (theme->background().redF() + theme->pageBackground().redF()) / 2) < 0.01);
+    }
+
+    void validation_data()
+    {
+        QTest::addColumn<QJsonObject>("record");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("AniList shape") << QJsonObject{{"title", QJsonObject()}, {"status", "FINISHED"}} << QString();
+        QTest::newRow("title as text") << QJsonObject{{"title", "Nami"}, {"status", "FINISHED"}} << QStringLiteral("\"title\"");
+        QTest::newRow("title null") << QJsonObject{{"title", QJsonValue::Null}, {"status", "FINISHED"}} << QStringLiteral("\"title\"");
+        QTest::newRow("no title") << QJsonObject{{"status", "FINISHED"}} << QStringLiteral("\"title\"");
+        QTest::newRow("status as number") << QJsonObject{{"title", QJsonObject()}, {"status", 3}} << QStringLiteral("\"status\"");
+        QTest::newRow("no status") << QJsonObject{{"title", QJsonObject()}} << QStringLiteral("\"status\"");
+    }
+
+    // A record the page cannot show gives a build error and asks nothing of the catalogue.
+    void validation()
+    {
+        QFETCH(QJsonObject, record);
+        QFETCH(QString, fault);
+        const MediaRecordPtr handle = MediaRecord::create(record);
+        AnimeDetailPageState state;
+        state.setRecord(handle.data());
+        if (fault.isEmpty()) {
+            QCOMPARE(state.buildError(), QString());
+            return;
+        }
+        QVERIFY2(state.buildError().contains(fault), qPrintable(state.buildError()));
+        QVERIFY(!state.buildStack().isEmpty());
+        state.componentComplete();
+        QTest::qWait(200);
+        QVERIFY(catalogueRequests().isEmpty());
+        QVERIFY(!state.hasCharacters());
+    }
+
+    void createdStateFetchesTheFirstPage()
+    {
+        const MediaRecordPtr record = MediaRecord::create(m_single);
+        AnimeDetailPageState state;
+        state.setRecord(record.data());
+        state.componentComplete();
+        QVERIFY(TestEnv::waitFor([&] { return state.hasCharacters(); }));
+        QCOMPARE(catalogueRequests().size(), 1);
+        QCOMPARE(variablesOf(catalogueRequests().first()), (QJsonObject{{"id", m_single[u"id"]}, {"page", 1}}));
+        QCOMPARE(state.currentPage(), 1);
+        QVERIFY(!state.previousEnabled());
+        QVERIFY(!state.hasNextPage());
+        QVERIFY(!state.characterTiles().isEmpty());
+        // A single page: both arrows send nothing.
+        m_services->clearLog();
+        state.previousPage();
+        state.nextPage();
+        QTest::qWait(300);
+        QVERIFY(catalogueRequests().isEmpty());
+        QCOMPARE(state.currentPage(), 1);
+    }
+
+    // Through the pages with the arrows: each request names the page, the shown page stays until
+    // its answer, and the arrows at either end send nothing.
+    void pagerWalksThePages()
+    {
+        const MediaRecordPtr record = MediaRecord::create(m_paged);
+        AnimeDetailPageState state;
+        state.setRecord(record.data());
+        awaited(state.fetchCharacters());
+        QCOMPARE(state.currentPage(), 1);
+        QVERIFY(!state.previousEnabled());
+        QVERIFY(state.hasNextPage());
+
+        m_services->clearLog();
+        state.previousPage();
+        QTest::qWait(300);
+        QVERIFY(catalogueRequests().isEmpty());
+
+        int page = 1;
+        QStringList seenNames;
+        while (state.hasNextPage()) {
+            const QVariantList before = state.characterTiles();
+            m_services->clearLog();
+            state.nextPage();
+            QCOMPARE(state.currentPage(), page);  // still the shown page
+            QCOMPARE(state.characterTiles(), before);
+            QVERIFY(TestEnv::waitFor([&] { return state.currentPage() == page + 1; }));
+            ++page;
+            QCOMPARE(catalogueRequests().size(), 1);
+            QCOMPARE(variablesOf(catalogueRequests().first()), (QJsonObject{{"id", m_paged[u"id"]}, {"page", page}}));
+            QVERIFY(state.previousEnabled());
+            const QString first = state.characterTiles().first().toMap().value(QStringLiteral("name")).toString();
+            QVERIFY2(!seenNames.contains(first), "a new page shows other characters");
+            seenNames.append(first);
+            QVERIFY(page < 10);
+        }
+        QVERIFY(page >= 2);
+        m_services->clearLog();
+        state.nextPage();
+        QTest::qWait(300);
+        QVERIFY(catalogueRequests().isEmpty());
+        QCOMPARE(state.currentPage(), page);
+
+        state.previousPage();
+        QVERIFY(TestEnv::waitFor([&] { return state.currentPage() == page - 1; }));
+        QVERIFY(state.hasNextPage());
+    }
+
+    // A later answer without data removes the section that an earlier page filled.
+    void answerWithoutDataClearsTheSection_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("service error") << 500 << QByteArray("{}");
+        QTest::newRow("errors in the answer") << 200 << QByteArray(R"({"errors":[{"message":"Not Found.","status":404}],"data":{"Media":null}})");
+    }
+
+    void answerWithoutDataClearsTheSection()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        const MediaRecordPtr record = MediaRecord::create(m_paged);
+        AnimeDetailPageState state;
+        state.setRecord(record.data());
+        awaited(state.fetchCharacters());
+        QVERIFY(state.hasCharacters());
+
+        LocalServer failing;
+        failing.answer(QStringLiteral("/graphql"), CannedAnswer{status, "application/json", body});
+        AppConfig::set(TestEnv::settingsFor(failing.url()));
+        awaited(state.fetchCharacters(2));
+        AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
+        QCOMPARE(failing.seen().size(), 1);
+        QVERIFY(!state.hasCharacters());
+        QVERIFY(!state.characters().isValid());
+        QVERIFY(state.characterTiles().isEmpty());
+        QVERIFY(!state.previousEnabled());
+        QVERIFY(!state.hasNextPage());
+    }
+
+    void characterTiles_data()
+    {
+        QTest::addColumn<QJsonObject>("edge");
+        QTest::addColumn<bool>("hasVoice");
+        QTest::addColumn<QString>("voiceName");
+        const QJsonObject node{{"name", QJsonObject{{"userPreferred", "Nami Arata"}}},
+                               {"image", QJsonObject{{"large", "http://127.0.0.1/c.png"}}}};
+        const QJsonObject actor{{"name", QJsonObject{{"userPreferred", "Aoi Kase"}}},
+                                {"language", "Japanese"},
+                                {"image", QJsonObject{{"large", "http://127.0.0.1/v.png"}}}};
+        const QJsonObject second{{"name", QJsonObject{{"userPreferred", "Second"}}}};
+        QTest::newRow("first voice actor only")
+            << QJsonObject{{"role", "MAIN"}, {"node", node},
+                           {"voiceActorRoles", QJsonArray{QJsonObject{{"voiceActor", actor}}, QJsonObject{{"voiceActor", second}}}}}
+            << true << QStringLiteral("Aoi Kase");
+        QTest::newRow("no voice actor") << QJsonObject{{"role", "MAIN"}, {"node", node}, {"voiceActorRoles", QJsonArray()}}
+                                        << false << QString();
+        QTest::newRow("voice actors absent") << QJsonObject{{"role", "MAIN"}, {"node", node}} << false << QString();
+    }
+
+    void characterTiles()
+    {
+        QFETCH(QJsonObject, edge);
+        QFETCH(bool, hasVoice);
+        QFETCH(QString, voiceName);
+        const QVariantMap tile = AnimeDetailPageState::characterTile(edge);
+        QCOMPARE(tile.value(QStringLiteral("name")).toString(), QStringLiteral("Nami Arata"));
+        QCOMPARE(tile.value(QStringLiteral("role")).toString(), QStringLiteral("MAIN"));
+        QCOMPARE(tile.value(QStringLiteral("image")).toString(), QStringLiteral("http://127.0.0.1/c.png"));
+        QCOMPARE(tile.value(QStringLiteral("hasVoice")).toBool(), hasVoice);
+        QCOMPARE(tile.value(QStringLiteral("voiceName")).toString(), voiceName);
+        if (hasVoice) {
+            QCOMPARE(tile.value(QStringLiteral("voiceLanguage")).toString(), QStringLiteral("Japanese"));
+            QCOMPARE(tile.value(QStringLiteral("voiceImage")).toString(), QStringLiteral("http://127.0.0.1/v.png"));
+        }
+    }
+
+    // The services' characters without voice actors come out as tiles without the right half.
+    void servicesCharactersWithoutVoice()
+    {
+        const MediaRecordPtr record = MediaRecord::create(m_paged);
+        AnimeDetailPageState state;
+        state.setRecord(record.data());
+        awaited(state.fetchCharacters());
+        const QJsonArray edges = state.characters().toMap().value(QStringLiteral("characters")).toMap()
+                                     .value(QStringLiteral("edges")).toJsonArray();
+        const QVariantList tiles = state.characterTiles();
+        QCOMPARE(tiles.size(), edges.size());
+        for (qsizetype i = 0; i < edges.size(); ++i) {
+            const bool voiced = !edges.at(i)[u"voiceActorRoles"].toArray().isEmpty();
+            QCOMPARE(tiles.at(i).toMap().value(QStringLiteral("hasVoice")).toBool(), voiced);
+            QCOMPARE(tiles.at(i).toMap().value(QStringLiteral("name")).toString(),
+                     edges.at(i)[u"node"][u"name"][u"userPreferred"].toString());
+        }
+    }
+
+    void returnNamesTheScreen()
+    {
+        QObject page;
+        auto *state = new AnimeDetailPageState(&page);
+        const MediaRecordPtr record = MediaRecord::create(m_single);
+        state->setRecord(record.data());
+        QObject otherPage;
+        emit Instances::observer()->didPopNext(&otherPage);
+        QVERIFY(!screenNames().contains(QStringLiteral("D - ") + getEnimeTitle(m_single)));
+        emit Instances::observer()->didPopNext(&page);
+        QCOMPARE(screenNames().last(), QStringLiteral("D - ") + getEnimeTitle(m_single));
+    }
+
+    void addToListIsNotThereYet()
+    {
+        AnimeDetailPageState state;
+        state.addToList();
+        QCOMPARE(Toasts::instance()->lastMessage(), QStringLiteral("WIP"));
+    }
+
+    void waterfallColumns_data()
+    {
+        QTest::addColumn<qreal>("windowWidth");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("900 wide") << 900.0 << 2;
+        QTest::newRow("800 wide") << 800.0 << 1;
+        QTest::newRow("1280 wide") << 1280.0 << 3;
+        QTest::newRow("narrow") << 300.0 << 1;
+    }
+
+    // The page's masonry takes the width inside its margins of 16.
+    void waterfallColumns()
+    {
+        QFETCH(qreal, windowWidth);
+        QFETCH(int, columns);
+        QCOMPARE(WaterfallColumnRule::columnCount(windowWidth - 32), columns);
+    }
+
+    void waterfallPlacement_data()
+    {
+        QTest::addColumn<QList<qreal>>("heights");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QList<int>>("placedColumns");
+        QTest::addColumn<QList<qreal>>("ys");
+        QTest::newRow("one column stacks 4 apart") << QList<qreal>{100, 50, 30} << 1 << QList<int>{0, 0, 0} << QList<qreal>{0, 104, 158};
+        QTest::newRow("shortest column first") << QList<qreal>{60, 50, 30, 10} << 2 << QList<int>{0, 1, 1, 0}
+                                               << QList<qreal>{0, 0, 54, 64};
+        QTest::newRow("an empty section takes no room") << QList<qreal>{100, 0, 30} << 2 << QList<int>{0, 1, 1}
+                                                        << QList<qreal>{0, 0, 0};
+    }
+
+    void waterfallPlacement()
+    {
+        QFETCH(QList<qreal>, heights);
+        QFETCH(int, columns);
+        QFETCH(QList<int>, placedColumns);
+        QFETCH(QList<qreal>, ys);
+        const QList<WaterfallLayout::Slot> placed = WaterfallLayout::place(heights, columns, WaterfallColumnRule::kSpacing);
+        QCOMPARE(placed.size(), heights.size());
+        for (qsizetype i = 0; i < placed.size(); ++i) {
+            QCOMPARE(placed[i].column, placedColumns[i]);
+            QCOMPARE(placed[i].y, ys[i]);
+        }
+    }
+
+    void charactersGridColumns_data()
+    {
+        QTest::addColumn<qreal>("innerWidth");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("one tile up to 500") << 500.0 << 1;
+        QTest::newRow("505 needs two") << 505.0 << 2;
+        QTest::newRow("two columns' inner width") << 392.0 << 1;
+        QTest::newRow("wide") << 1208.0 << 3;
+    }
+
+    void charactersGridColumns()
+    {
+        QFETCH(qreal, innerWidth);
+        QFETCH(int, columns);
+        QCOMPARE(CardGridRule::columns(innerWidth, 500, 4), columns);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnv::isolate();
+    QGuiApplication app(argc, argv);
+    TestAnimeDetail test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_anime_detail.moc"
