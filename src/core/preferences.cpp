@@ -1,7 +1,6 @@
 #include "core/preferences.h"
 #include "core/log.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -18,6 +17,12 @@ Preferences::Preferences(const QString &path, QObject *parent)
     m_saveTimer.setInterval(0);
     connect(&m_saveTimer, &QTimer::timeout, this, [this] { flush(); });
     load();
+}
+
+Preferences::~Preferences()
+{
+    if (m_dirty)
+        flush();
 }
 
 QString Preferences::defaultPath()
@@ -84,8 +89,9 @@ bool Preferences::flush()
 
 QCoro::Task<bool> Preferences::persisted()
 {
-    if (!m_dirty)
-        co_return m_lastSaveOk;
-    const bool ok = co_await qCoro(this, &Preferences::saved);
-    co_return ok;
+    // Written at once rather than by waiting for the save signal: a waiter on a signal of a
+    // store that goes away first would never resume.
+    if (m_dirty)
+        flush();
+    co_return m_lastSaveOk;
 }

@@ -13,6 +13,8 @@ class Preferences : public QObject
 public:
     /// Opens the store; a file that cannot be read or parsed is moved aside and an empty store used.
     explicit Preferences(const QString &path, QObject *parent = nullptr);
+    /// Writes what is still pending, so that no change is lost and no waiter is left behind.
+    ~Preferences() override;
     /// "preferences.json" in the XDG config directory of the application.
     [[nodiscard]] static QString defaultPath();
 

@@ -78,6 +78,7 @@ QColor mix(const QColor &a, const QColor &b, qreal t)
 
 AnimeDetailPageState::AnimeDetailPageState(QObject *parent)
     : QObject(parent)
+    , m_buildError(kNoRecord)
 {
     connect(ThemeState::instance(), &ThemeState::colorsChanged, this, &AnimeDetailPageState::headerChanged);
     if (RouteObserver *observer = Instances::observer()) {
@@ -92,10 +93,10 @@ AnimeDetailPageState::AnimeDetailPageState(QObject *parent)
 void AnimeDetailPageState::setRecord(QObject *handle)
 {
     MediaRecordPtr record = MediaRecord::fromHandle(handle);
-    if (record == m_record)
+    if (record && record == m_record)
         return;
     m_record = std::move(record);
-    m_buildError = m_record ? validate(m_record->json()) : QStringLiteral("The detail page has no record to show");
+    m_buildError = m_record ? validate(m_record->json()) : kNoRecord;
     m_buildStack = m_buildError.isEmpty() ? QString() : captureStackTrace();
     emit recordChanged();
 }

@@ -60,6 +60,7 @@ class AnimeDetailPageState : public QObject, public QQmlParserStatus
 public:
     static constexpr qreal kHeaderRange = 96;
     static inline const QString kScreenPrefix = QStringLiteral("D - ");
+    static inline const QString kNoRecord = QStringLiteral("The detail page has no record to show");
 
     explicit AnimeDetailPageState(QObject *parent = nullptr);
 

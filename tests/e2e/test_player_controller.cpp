@@ -291,6 +291,8 @@ private slots:
         m_media = new ServicesProcess();
         QVERIFY(m_media->isRunning());
         Instances::init(m_dir.filePath(QStringLiteral("unused.json")));
+        // Each case brings its own store; the one made by init is not used.
+        m_prefs.reset(Instances::sp());
     }
 
     void cleanupTestCase()

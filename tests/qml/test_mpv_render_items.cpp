@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTest>
+#include <dlfcn.h>
 #include <memory>
 
 namespace {
@@ -68,6 +69,9 @@ private slots:
     {
         m_services = new ServicesProcess();
         QVERIFY(m_services->isRunning());
+        // Mesa unloads its software driver when the last GL context goes; its few blocks then
+        // show in the leak report at exit without a library name to suppress them by.
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
     }
 
     void cleanupTestCase() { delete m_services; }

@@ -265,6 +265,19 @@ private slots:
         QTest::newRow("no status") << QJsonObject{{"title", QJsonObject()}} << QStringLiteral("\"status\"");
     }
 
+    // A page without a record, or with no MediaRecord handle, is not built and asks for nothing.
+    void noRecord()
+    {
+        AnimeDetailPageState state;
+        QCOMPARE(state.buildError(), AnimeDetailPageState::kNoRecord);
+        QObject notARecord;
+        state.setRecord(&notARecord);
+        QCOMPARE(state.buildError(), AnimeDetailPageState::kNoRecord);
+        state.componentComplete();
+        QTest::qWait(200);
+        QVERIFY(catalogueRequests().isEmpty());
+    }
+
     // A record the page cannot show gives a build error and asks nothing of the catalogue.
     void validation()
     {
