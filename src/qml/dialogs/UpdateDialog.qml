@@ -10,6 +10,8 @@ Dialog {
     anchors.centerIn: Overlay.overlay
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: Math.min(parent ? parent.width - 80 : 400, 400)
+    leftPadding: 24
+    rightPadding: 24
     background: Rectangle { color: Theme.background; radius: 4 }
 
     header: Text {
@@ -40,7 +42,9 @@ Dialog {
                 text: modelData[0]
                 flat: true
                 font.family: Theme.fontFamily
+                // A flat button of this style draws its text in windowText.
                 palette.buttonText: Theme.primary
+                palette.windowText: Theme.primary
                 onClicked: Launchers.openChromeSafariBrowser(Settings.text(modelData[1]))
             }
         }
