@@ -58,12 +58,15 @@ QString AiringSchedulePageState::totalText(int count)
 
 PendingLoad *AiringSchedulePageState::load()
 {
+    if (m_running && m_running->status() == PendingLoad::Loading)
+        return m_running;
     auto task = [](QPointer<AiringSchedulePageState> self) -> QCoro::Task<QVariant> {
         if (self)
             co_await self->loadData();
         co_return QVariant(true);
     };
-    return PendingLoad::start(task(this), this);
+    m_running = PendingLoad::start(task(this), this);
+    return m_running;
 }
 
 QJsonObject AiringSchedulePageState::carouselVariables()

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <array>
 
@@ -33,7 +34,8 @@ public:
     Q_INVOKABLE static QString dayTitle(int index);
     /// "Total " followed by `count`.
     Q_INVOKABLE static QString totalText(int count);
-    /// Starts `loadData` for the loading view.
+    /// Starts `loadData` for the loading view; while one runs, a view built again follows it
+    /// instead of sending the requests twice.
     Q_INVOKABLE PendingLoad *load();
 
     /// Loads what is missing: the carousel while it is empty, the schedule until it is loaded.
@@ -58,4 +60,5 @@ private:
     MediaListModel *m_carousel;
     std::array<MediaListModel *, kDayCount> m_days{};
     bool m_loaded = false;
+    QPointer<PendingLoad> m_running;
 };

@@ -370,6 +370,22 @@ private slots:
         QCOMPARE(m_services->requestsTo(QStringLiteral("/graphql")).size(), 0);
     }
 
+    // A view built again while the load runs follows that load; nothing is asked twice.
+    void aSecondViewFollowsTheRunningLoad()
+    {
+        AiringSchedulePageState page;
+        PendingLoad *first = page.load();
+        PendingLoad *second = page.load();
+        QCOMPARE(second, first);
+        QVERIFY(TestEnv::waitFor([&] { return first->status() != PendingLoad::Loading; }));
+        QCOMPARE(first->status(), PendingLoad::Done);
+        QCOMPARE(m_services->requestsTo(QStringLiteral("/graphql")).size(), 2);
+        PendingLoad *later = page.load();  // a load after the end is a new one, answered at once
+        QVERIFY(later != first);
+        QVERIFY(TestEnv::waitFor([&] { return later->status() == PendingLoad::Done; }));
+        QCOMPARE(m_services->requestsTo(QStringLiteral("/graphql")).size(), 2);
+    }
+
     // A failed request counts as an empty list; the carousel is asked again, the schedule not.
     void failedRequestsLeaveEmptyLists()
     {
