@@ -98,6 +98,7 @@ class TestAiringApp : public QObject
 
     void openSheet()
     {
+        QVERIFY(TestEnv::waitFor([&] { return !meSheet()->property("visible").toBool(); }));  // a closing one has ended
         clickAt(m_window, find(QStringLiteral("tuneButton")));
         QVERIFY(TestEnv::waitFor([&] { return meSheet()->property("opened").toBool(); }));
     }
@@ -291,6 +292,17 @@ private slots:
         QCOMPARE(inSheet(QStringLiteral("themeLight"))->property("color").value<QColor>(),
                  m_engine->singletonInstance<QObject *>(qmlTypeId("Ketra", 1, 0, "Theme"))->property("primary").value<QColor>());
         QMetaObject::invokeMethod(meSheet(), "close");
+    }
+
+    // The window's back action closes the sheet first; the main page stays and asks nothing.
+    void backActionClosesTheSheet()
+    {
+        openSheet();
+        QSignalSpy primary(Toasts::instance(), &Toasts::primaryRequested);
+        QMetaObject::invokeMethod(m_window, "back");
+        QVERIFY(TestEnv::waitFor([&] { return !meSheet()->property("visible").toBool(); }));
+        QCOMPARE(primary.count(), 0);
+        QCOMPARE(depth(), 1);
     }
 
     void cleanupTestCase()

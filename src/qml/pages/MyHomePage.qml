@@ -21,6 +21,10 @@ Page {
             seasonPage.filterPanel.close()
             return
         }
+        if (airingPage.meSheet.opened) {
+            airingPage.meSheet.close()
+            return
+        }
         if (mainState.doubleBackExit())
             Qt.quit()
     }
