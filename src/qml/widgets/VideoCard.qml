@@ -3,7 +3,8 @@ import Ketra
 
 // The tile of one anime in every grid: the cover (a tap opens the player), the title with the
 // score badge, and the airing or release line when the record has one. A record the card
-// cannot be built from shows the build-failure view in this tile only.
+// cannot be built from shows the build-failure view in this tile only. Its small texts use the
+// platform's glyph rendering: crisper at these sizes and much cheaper to draw in long grids.
 Item {
     id: card
 
@@ -62,6 +63,7 @@ Item {
                     text: cardState.title
                     color: Theme.text
                     font.family: Theme.fontFamily
+                    renderType: Text.NativeRendering
                     font.pixelSize: 14
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -83,6 +85,7 @@ Item {
                         text: cardState.scoreText
                         color: "white"
                         font.family: Theme.fontFamily
+                        renderType: Text.NativeRendering
                         font.pixelSize: 10
                     }
                 }
@@ -98,6 +101,7 @@ Item {
                     text: cardState.airingText
                     color: Theme.secondaryText
                     font.family: Theme.fontFamily
+                    renderType: Text.NativeRendering
                     font.pixelSize: 12
                 }
                 Item {
@@ -110,6 +114,7 @@ Item {
                         text: cardState.releasedText
                         color: Theme.secondaryText
                         font.family: Theme.fontFamily
+                        renderType: Text.NativeRendering
                         font.pixelSize: 12
                     }
                     Text {
@@ -117,6 +122,7 @@ Item {
                         text: cardState.releasedEpisode
                         color: Theme.secondaryText
                         font.family: Theme.fontFamily
+                        renderType: Text.NativeRendering
                         font.pixelSize: 12
                     }
                 }
