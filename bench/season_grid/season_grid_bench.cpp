@@ -23,9 +23,11 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(KetraPlugin)
@@ -66,6 +68,28 @@ QByteArray coverJpeg(int n)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 85);
     return bytes;
+}
+
+// Serves every cover, encoded beforehand, from a server living in `thread`; answers its port.
+quint16 startCoverServer(QThread *thread)
+{
+    auto covers = std::make_shared<QList<QByteArray>>();
+    for (int i = 0; i < kCards; ++i)
+        covers->append(coverJpeg(i));
+    auto *server = new QHttpServer;
+    server->moveToThread(thread);
+    QObject::connect(thread, &QThread::finished, server, &QObject::deleteLater);
+    quint16 port = 0;
+    QMetaObject::invokeMethod(
+        server,
+        [&port, covers, server] {
+            server->route(QStringLiteral("/cover/<arg>"), [covers](const QString &file) {
+                return QHttpServerResponse("image/jpeg", covers->value(file.section(QLatin1Char('.'), 0, 0).toInt()));
+            });
+            port = server->listen(QHostAddress::LocalHost, 0);
+        },
+        Qt::BlockingQueuedConnection);
+    return port;
 }
 
 QJsonArray records(const QString &coverBase)
@@ -129,11 +153,11 @@ double percentile(QList<double> values, double p)
 // One scene in this process: prints "result <median> <p95> <per100MB> <frames>".
 int runScene(const QString &scene)
 {
-    QHttpServer covers;
-    covers.route(QStringLiteral("/cover/<arg>"), [](const QString &file) {
-        return QHttpServerResponse("image/jpeg", coverJpeg(file.section(QLatin1Char('.'), 0, 0).toInt()));
-    });
-    const quint16 port = covers.listen(QHostAddress::LocalHost, 0);
+    // The covers come from a server in its own thread, as from a remote host: encoding or serving
+    // them must not take time from the frames being measured.
+    QThread serverThread;
+    serverThread.start();
+    const quint16 port = startCoverServer(&serverThread);
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
 
     MediaListModel model;
@@ -190,6 +214,8 @@ int runScene(const QString &scene)
     QTimer::singleShot(1500, &settle, &QEventLoop::quit);  // the last pictures arrive
     settle.exec();
     const long after = rssKb();
+    serverThread.quit();
+    serverThread.wait();
     std::printf("result %.3f %.3f %.2f %lld\n", percentile(intervals, 0.5), percentile(intervals, 0.95),
                 (after - before) / 1024.0 / (kCards / 100.0), static_cast<long long>(intervals.size()));
     return 0;

@@ -39,6 +39,8 @@ Item {
                 height: Math.max(0, card.height - titleLine.height - lines.height)
                 onTapped: Router.push("ketra://anime/player", cardState.routeArgument)
 
+                // Decoded at the size it is shown, so nearest sampling is exact and much
+                // cheaper than filtering when a long grid scrolls.
                 Image {
                     anchors.fill: parent
                     source: cardState.cover
@@ -46,7 +48,7 @@ Item {
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                     cache: true
-                    smooth: true
+                    smooth: false
                 }
             }
 
