@@ -1,21 +1,22 @@
-// The application's side: a window with the navigator, then the player route pushed with a
-// recent-release record (as a home card does); prints "first-frame-ms X" from the push to the
-// first window frame that shows the stream.
-#include "api/episode_api.h"
-#include "app/router.h"
+// The application's side: the main window with its first page of recent releases, then a tap on
+// the first card; prints "first-frame-ms X" from the tap to the first window frame that shows
+// the stream.
+#include "app/startup_steps.h"
 #include "core/app_config.h"
 #include "core/guard.h"
-#include "core/instances.h"
+#include "net/image_cache.h"
 #include "playback/mpv_player.h"
 #include "playback/player_page_state.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
-#include <QJsonArray>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QCoro/QCoroTimer>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <clocale>
@@ -24,22 +25,10 @@
 Q_IMPORT_QML_PLUGIN(KetraPlugin)
 
 namespace {
-const char *kRoot = R"(
-import QtQuick
-import QtQuick.Controls
-import Ketra
-ApplicationWindow {
-    width: 1280; height: 800; visible: true
-    StackView { id: navigator; anchors.fill: parent; initialItem: Item {} }
-    Connections {
-        target: Router
-        function onPushRequested(name, url, properties) { navigator.push(url, properties) }
-    }
-})";
-
 QJsonObject settings(const QString &base)
 {
-    return {{QStringLiteral("enimeBaseUrl"), base + QStringLiteral("/enime")},
+    return {{QStringLiteral("anilistGraphqlUrl"), base + QStringLiteral("/graphql")},
+            {QStringLiteral("enimeBaseUrl"), base + QStringLiteral("/enime")},
             {QStringLiteral("kaguyaDatabaseUrl"), base + QStringLiteral("/kaguya")},
             {QStringLiteral("kaguyaServerUrl"), base + QStringLiteral("/kaguya-server")},
             {QStringLiteral("kaguyaAnonKey"), QStringLiteral("bench")},
@@ -57,47 +46,65 @@ MpvPlayer *shownStream(QQuickWindow *window)
     return nullptr;
 }
 
-QCoro::Task<> measure(QQmlApplicationEngine *engine, QQuickWindow *window)
+// Delegates of item views are visual children only, so the search follows child items.
+QQuickItem *firstCover(QQuickItem *item)
 {
-    auto recent = EpisodeApi::getRecent(1);
-    const QJsonValue page = co_await std::move(recent);
-    const QJsonObject record = page[u"data"][0].toObject();
-    auto *router = engine->singletonInstance<Router *>(qmlTypeId("Ketra", 1, 0, "Router"));
+    if (item->objectName() == QLatin1String("cover") && item->isVisible() && item->width() > 0)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = firstCover(child))
+            return found;
+    }
+    return nullptr;
+}
+
+QCoro::Task<> measure(QQuickWindow *window)
+{
+    // As a user would: the main window up with its first cards and their pictures, then a tap.
+    QQuickItem *cover = nullptr;
+    while (!(cover = firstCover(window->contentItem())))
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1500));
     auto *timer = new QElapsedTimer;
     timer->start();
-    router->push(QStringLiteral("ketra://anime/player"), QVariantMap{{QStringLiteral("data"), record.toVariantMap()}});
+    QMetaObject::invokeMethod(cover, "tapped");
     // Swaps come from the render thread; the first one after the item drew a video frame puts
-    // it on screen. (A plain connection: awaiting a signal that may come twice is not safe.)
+    // it on screen. Nothing forces extra frames: the window draws when the page or the stream asks.
+    // (A plain connection: awaiting a signal that may come twice is not safe.)
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, timer] {
         MpvPlayer *stream = shownStream(window);
-        if (!stream || stream->renderedFrames() == 0) {
-            window->update();
+        if (!stream || stream->renderedFrames() == 0)
             return;
-        }
         std::printf("first-frame-ms %.1f\n", double(timer->nsecsElapsed()) / 1e6);
         std::fflush(stdout);
         QCoreApplication::quit();
     }, Qt::QueuedConnection);
-    window->update();
 }
 }
 
 int main(int argc, char **argv)
 {
+    // Empty preferences and catalogue store; the cache home is the caller's.
+    QTemporaryDir home;
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        qputenv(name, QFile::encodeName(home.filePath(QString::fromLatin1(name))));
+    QCoreApplication::setApplicationName(QStringLiteral("ketra"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (argc < 2)
         return 2;
-    QTemporaryDir home;
     AppConfig::set(settings(QString::fromLocal8Bit(argv[1])));
-    Instances::init(home.filePath(QStringLiteral("preferences.json")));
+    spawn(initInstances());  // finishes at once: nothing in it waits
+    loadBundledFonts();
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.loadData(kRoot);
+    installImageCache(&engine);
+    showApp(&engine);
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
         return 3;
-    spawn(measure(&engine, window));
+    spawn(measure(window));
     QTimer::singleShot(60000, &app, [] { QCoreApplication::exit(4); });
     return app.exec();
 }

@@ -45,6 +45,7 @@ void PlayerPageState::setRecord(MediaRecordPtr record)
         return;
     m_record = std::move(record);
     emit recordChanged();
+    rebuild();
 }
 
 void PlayerPageState::setPos(int pos)
@@ -109,6 +110,21 @@ void PlayerPageState::mergeEnimeAnime()
     m_record->set(QStringLiteral("siteUrl"), AppConfig::baseUrl(QStringLiteral("anilistSiteUrl")) + QStringLiteral("/anime/")
                                                  + HistoryService::idText(m_record->value(QStringLiteral("id"))));
     m_record->set(QStringLiteral("title"), field("title"));
+}
+
+void PlayerPageState::rebuild()
+{
+    emit stateChanged();
+    // Only a real change is announced: the views of these lists remake all their rows on each.
+    auto announce = [this](auto &shown, auto now, void (PlayerPageState::*changed)()) {
+        if (now == shown)
+            return;
+        shown = std::move(now);
+        emit(this->*changed)();
+    };
+    announce(m_shownLabels, labels(), &PlayerPageState::labelsChanged);
+    announce(m_shownGenres, genres(), &PlayerPageState::genresChanged);
+    announce(m_shownSegments, segments(), &PlayerPageState::segmentsChanged);
 }
 
 void PlayerPageState::fail(const QString &what)

@@ -55,10 +55,10 @@ class PlayerPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString cover READ cover NOTIFY stateChanged)
     Q_PROPERTY(QString description READ description NOTIFY stateChanged)
     /// The small labels of the profile: {text, tone} with tone "primary", "blue", "pink" or "red".
-    Q_PROPERTY(QVariantList labels READ labels NOTIFY stateChanged)
-    Q_PROPERTY(QStringList genres READ genres NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList labels READ labels NOTIFY labelsChanged)
+    Q_PROPERTY(QStringList genres READ genres NOTIFY genresChanged)
     /// The selector rows shown: {key, title, trailing, busy}.
-    Q_PROPERTY(QVariantList segments READ segments NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList segments READ segments NOTIFY segmentsChanged)
 
 public:
     explicit PlayerPageState(QObject *parent = nullptr);
@@ -149,13 +149,16 @@ signals:
     void posChanged();
     void headlessChanged();
     void stateChanged();
+    void labelsChanged();
+    void genresChanged();
+    void segmentsChanged();
 
 private:
     static QVariant listValue(const std::optional<QJsonArray> &list);
     static QVariant objectValue(const std::optional<QJsonObject> &object);
     void mergeEnimeAnime();
     void fail(const QString &what);
-    void rebuild() { emit stateChanged(); }
+    void rebuild();
     [[nodiscard]] bool isEnime() const { return m_record && m_record->has(QStringLiteral("anime")); }
     [[nodiscard]] QString slug() const;
     [[nodiscard]] bool segmentBusy(const QString &key) const;
@@ -181,6 +184,10 @@ private:
     QPointer<MpvPlayer> m_stream;
     QPointer<MpvPlayer> m_player;
     QString m_failure;
+    // The profile's lists as last announced: repeaters remake every row on a new value.
+    QVariantList m_shownLabels;
+    QStringList m_shownGenres;
+    QVariantList m_shownSegments;
     // Each choice bumps its serial; an answer for an older serial is dropped.
     quint64 m_episodeSerial = 0;
     quint64 m_streamSerial = 0;

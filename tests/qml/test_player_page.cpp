@@ -208,10 +208,17 @@ private slots:
     {
         Screen screen(anilistRecord(), 0, QSize(1280, 800));
         QVERIFY(screen.playing());
-        QObject *selector = screen.sheet("listSelector");
+        QObject *selector = nullptr;
         for (int round = 0; round < 2; ++round) {
             screen.click(screen.find(QStringLiteral("segment_episodes")));
-            QVERIFY(TestEnv::waitFor([&] { return selector->property("opened").toBool(); }));
+            // Made on the first opening, the same sheet the second time.
+            QVERIFY(TestEnv::waitFor([&] {
+                QObject *shown = screen.sheet("listSelector");
+                if (round == 1 && shown != selector)
+                    return false;
+                selector = shown;
+                return selector && selector->property("opened").toBool();
+            }));
             // In its place at the bottom, also the second time.
             const qreal y = selector->property("y").toReal(), height = selector->property("height").toReal();
             QCOMPARE(y + height, 800.0);
@@ -234,7 +241,7 @@ private slots:
         QVERIFY(screen.playing());
         screen.click(screen.find(QStringLiteral("profileTitle")));
         QObject *details = screen.sheet("detailsSheet");
-        QVERIFY(TestEnv::waitFor([&] { return details->property("opened").toBool(); }));
+        QVERIFY(details && TestEnv::waitFor([&] { return details->property("opened").toBool(); }));
         QCOMPARE(screen.find(QStringLiteral("description"))->property("text").toString(), QStringLiteral("<p>A <b>demo</b> story.</p>"));
         const qreal height = details->property("height").toReal();
         QVERIFY(height >= 300 && height <= 540);

@@ -88,6 +88,7 @@ Page {
             onCastTapped: {
                 if (!controller.canCast())
                     return
+                const dlna = page.sheet(dlnaSheet)
                 dlna.videoUrl = controller.castAddress()
                 dlna.title = controller.title
                 dlna.open()
@@ -100,7 +101,7 @@ Page {
             anchors.bottom: parent.bottom
             width: parent.width
             controller: controller
-            onTitleTapped: details.open()
+            onTitleTapped: page.sheet(detailsSheet).open()
             onChevronTapped: {
                 if (controller.player)
                     controller.player.paused = true
@@ -108,26 +109,41 @@ Page {
             }
             onSegmentTapped: function(key) {
                 if (controller.tapSegment(key))
-                    selector.openFor(key)
+                    page.sheet(selectorSheet).openFor(key)
             }
         }
     }
 
-    ListSelectorSheet {
-        id: selector
-        objectName: "listSelector"
-        controller: controller
+    // The sheets are made on their first opening: the page, and with it the stream, starts sooner.
+    function sheet(loader) {
+        loader.active = true
+        return loader.item
     }
 
-    DetailsSheet {
-        id: details
-        objectName: "detailsSheet"
-        title: controller.title
-        description: controller.description
+    Loader {
+        id: selectorSheet
+        active: false
+        sourceComponent: ListSelectorSheet {
+            objectName: "listSelector"
+            controller: controller
+        }
     }
 
-    DlnaFragment {
-        id: dlna
-        objectName: "dlnaFragment"
+    Loader {
+        id: detailsSheet
+        active: false
+        sourceComponent: DetailsSheet {
+            objectName: "detailsSheet"
+            title: controller.title
+            description: controller.description
+        }
+    }
+
+    Loader {
+        id: dlnaSheet
+        active: false
+        sourceComponent: DlnaFragment {
+            objectName: "dlnaFragment"
+        }
     }
 }
