@@ -1,4 +1,5 @@
 #include "catalogue/queries.h"
+#include "core/guard.h"
 
 #include <QFile>
 
@@ -28,4 +29,19 @@ const QString &CatalogueQueries::mediaCharacters()
 {
     static const QString document = readDocument("media_characters.graphql");
     return document;
+}
+
+QJsonArray CatalogueQueries::pageList(const std::optional<QJsonObject> &data, const QString &key)
+{
+    if (!data)
+        return {};
+    const QJsonValue page = data->value(QStringLiteral("Page"));
+    if (!page.isObject())
+        throw KetraError(QStringLiteral("the answer has no \"Page\""));
+    const QJsonValue list = page.toObject().value(key);
+    if (list.isNull() || list.isUndefined())
+        return {};
+    if (!list.isArray())
+        throw KetraError(QStringLiteral("the answer's \"%1\" is not a list").arg(key));
+    return list.toArray();
 }

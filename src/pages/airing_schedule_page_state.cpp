@@ -8,22 +8,6 @@
 #include <QPointer>
 
 namespace {
-// The list under "Page", `key` of an answer; empty without data or for a null list.
-QJsonArray pageList(const std::optional<QJsonObject> &data, const QString &key)
-{
-    if (!data)
-        return {};
-    const QJsonValue page = data->value(QStringLiteral("Page"));
-    if (!page.isObject())
-        throw KetraError(QStringLiteral("the answer has no \"Page\""));
-    const QJsonValue list = page.toObject().value(key);
-    if (list.isNull() || list.isUndefined())
-        return {};
-    if (!list.isArray())
-        throw KetraError(QStringLiteral("the answer's \"%1\" is not a list").arg(key));
-    return list.toArray();
-}
-
 QCoro::Task<std::optional<QJsonObject>> ask(const QString &document, const QJsonObject &variables)
 {
     GraphQLClient *client = Instances::client();
@@ -125,7 +109,7 @@ QCoro::Task<> AiringSchedulePageState::loadCarousels()
     const auto data = co_await ask(CatalogueQueries::mediaPage(), carouselVariables());
     if (!self)
         co_return;
-    m_carousel->replace(carouselEntries(pageList(data, QStringLiteral("media"))));
+    m_carousel->replace(carouselEntries(CatalogueQueries::pageList(data, QStringLiteral("media"))));
 }
 
 QCoro::Task<> AiringSchedulePageState::loadData()
@@ -139,7 +123,7 @@ QCoro::Task<> AiringSchedulePageState::loadData()
     const auto data = co_await ask(CatalogueQueries::airingSchedule(), scheduleVariables(today));
     if (!self)
         co_return;
-    const auto days = groupByDay(pageList(data, QStringLiteral("airingSchedules")), today);
+    const auto days = groupByDay(CatalogueQueries::pageList(data, QStringLiteral("airingSchedules")), today);
     for (int i = 0; i < kDayCount; ++i)
         m_days[static_cast<size_t>(i)]->replace(days[static_cast<size_t>(i)]);
     m_loaded = true;

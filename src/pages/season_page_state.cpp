@@ -163,16 +163,7 @@ QCoro::Task<bool> SeasonPageState::loadData()
     // A newer "Apply" started again at page 1: this answer belongs to the older choice.
     if (!self || generation != m_generation)
         co_return true;
-    QJsonArray media;
-    if (data) {
-        const QJsonValue page = data->value(QStringLiteral("Page"));
-        if (!page.isObject())
-            throw KetraError(QStringLiteral("the media page answer has no \"Page\""));
-        const QJsonValue list = page.toObject().value(QStringLiteral("media"));
-        if (!list.isNull() && !list.isUndefined() && !list.isArray())
-            throw KetraError(QStringLiteral("the media page's \"media\" is not a list"));
-        media = list.toArray();
-    }
+    const QJsonArray media = CatalogueQueries::pageList(data, QStringLiteral("media"));
     if (media.isEmpty())
         m_hasMore = false;
     if (m_page == 1)
