@@ -24,18 +24,31 @@ QString capitalised(QString text)
 }
 
 MpvPlayer::MpvPlayer(const QString &url, const QString &hint, Output output, QObject *parent)
+    : MpvPlayer(output, parent)
+{
+    load(url, hint);
+}
+
+MpvPlayer::MpvPlayer(Output output, QObject *parent)
     : QObject(parent)
     , m_handle(MpvHandle::create())
-    , m_url(url)
-    , m_hint(hint)
 {
     if (!m_handle) {
         setOpened(QStringLiteral("The video player could not start"));
         return;
     }
     configure(output);
-    if (output == Output::Null)
-        startLoading();
+    m_outputReady = output == Output::Null;
+}
+
+void MpvPlayer::load(const QString &url, const QString &hint)
+{
+    if (!unused() || url.isEmpty())
+        return;
+    m_url = url;
+    m_hint = hint;
+    emit urlChanged();
+    startLoading();
 }
 
 MpvPlayer::~MpvPlayer()
@@ -88,7 +101,7 @@ void MpvPlayer::configure(Output output)
 
 void MpvPlayer::startLoading()
 {
-    if (m_loadRequested || m_opened)
+    if (m_loadRequested || m_opened || !m_outputReady || m_url.isEmpty())
         return;
     m_loadRequested = true;
     QList<QByteArray> args{"loadfile", m_url.toUtf8(), "replace"};
@@ -101,6 +114,7 @@ void MpvPlayer::startLoading()
 
 void MpvPlayer::renderItemAttached()
 {
+    m_outputReady = true;
     startLoading();
 }
 

@@ -36,8 +36,8 @@ class MpvPlayer : public QObject
     Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY subtitleTextChanged)
     /// Video frames drawn on screen so far.
     Q_PROPERTY(int renderedFrames READ renderedFrames NOTIFY renderedFramesChanged)
-    /// The address played.
-    Q_PROPERTY(QString url READ url CONSTANT)
+    /// The address played; empty until one is given.
+    Q_PROPERTY(QString url READ url NOTIFY urlChanged)
 
 public:
     /// Where video goes: to a render item (the application) or nowhere (checks without a screen).
@@ -46,6 +46,9 @@ public:
     /// Opens `url` with the demuxer format hint `hint` ("hls", "dash" or empty) once video
     /// output is ready (at once for Output::Null, when a render item attaches otherwise).
     MpvPlayer(const QString &url, const QString &hint, Output output, QObject *parent = nullptr);
+    /// A core made ready before its address is known: render items can attach to it while the
+    /// address is looked up, and `load` opens it without waiting for them.
+    explicit MpvPlayer(Output output, QObject *parent = nullptr);
     ~MpvPlayer() override;
 
     [[nodiscard]] double position() const { return m_position; }
@@ -75,6 +78,11 @@ public:
     Q_INVOKABLE void seekTo(double seconds);
     /// Seeks by `seconds` from the position.
     Q_INVOKABLE void seekBy(double seconds);
+
+    /// Gives the address of a player made without one; once only, later calls are ignored.
+    void load(const QString &url, const QString &hint);
+    /// True until an address is given.
+    [[nodiscard]] bool unused() const { return m_url.isEmpty(); }
 
     /// Completes once the stream opened or failed; answers whether it opened.
     QCoro::Task<bool> waitOpened();
@@ -113,6 +121,7 @@ signals:
     void openedChanged();
     void subtitleTextChanged();
     void renderedFramesChanged();
+    void urlChanged();
 
 private slots:
     void drainEvents();
@@ -130,6 +139,7 @@ private:
     MpvHandlePtr m_handle;
     QString m_url;
     QString m_hint;
+    bool m_outputReady = false;
     bool m_loadRequested = false;
     double m_position = 0;
     double m_duration = 0;

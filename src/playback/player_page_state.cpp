@@ -93,6 +93,8 @@ void PlayerPageState::start()
     m_record->set(QStringLiteral("fbi"), m_record->value(QStringLiteral("isAdult")) == QJsonValue(true));
     rebuild();
     spawn(isEnime() ? getEnimeEpisodes() : getkaguyaEpisodes());
+    m_spare = new MpvPlayer(m_headless ? MpvPlayer::Output::Null : MpvPlayer::Output::RenderItem, this);
+    rebuild();
 }
 
 void PlayerPageState::mergeEnimeAnime()

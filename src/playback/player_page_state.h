@@ -42,6 +42,8 @@ class PlayerPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QVariant currentSubtitle READ currentSubtitleValue NOTIFY stateChanged)
     /// The stream being opened or played: render items draw it.
     Q_PROPERTY(MpvPlayer *stream READ stream NOTIFY stateChanged)
+    /// What render items draw: the stream, or before the first one the core made ready for it.
+    Q_PROPERTY(MpvPlayer *surface READ surface NOTIFY stateChanged)
     /// The player with controls, once its stream has opened (or failed to).
     Q_PROPERTY(MpvPlayer *player READ player NOTIFY stateChanged)
     /// What failed last, for the screen; empty when nothing did.
@@ -90,6 +92,7 @@ public:
     [[nodiscard]] const std::optional<QJsonObject> &currentSource() const { return m_currentSource; }
     [[nodiscard]] const std::optional<QJsonObject> &currentSubtitle() const { return m_currentSubtitle; }
     [[nodiscard]] MpvPlayer *stream() const { return m_stream; }
+    [[nodiscard]] MpvPlayer *surface() const { return m_stream ? m_stream.data() : m_spare.data(); }
     [[nodiscard]] MpvPlayer *player() const { return m_player; }
     [[nodiscard]] QString failure() const { return m_failure; }
     [[nodiscard]] QString videoMessage() const;
@@ -181,6 +184,10 @@ private:
     std::optional<QJsonObject> m_currentEpisode;
     std::optional<QJsonObject> m_currentSource;
     std::optional<QJsonObject> m_currentSubtitle;
+    [[nodiscard]] MpvPlayer *makeStream(const QString &file, const QString &hint);
+
+    // Made at the start, so that its video output is ready by the time the first address is known.
+    QPointer<MpvPlayer> m_spare;
     QPointer<MpvPlayer> m_stream;
     QPointer<MpvPlayer> m_player;
     QString m_failure;

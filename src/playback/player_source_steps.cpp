@@ -157,6 +157,15 @@ QCoro::Task<> PlayerPageState::changeSubtitle(QJsonObject subtitle)
         rebuild();
 }
 
+MpvPlayer *PlayerPageState::makeStream(const QString &file, const QString &hint)
+{
+    if (MpvPlayer *spare = std::exchange(m_spare, nullptr); spare && spare->unused()) {
+        spare->load(file, hint);
+        return spare;
+    }
+    return new MpvPlayer(file, hint, m_headless ? MpvPlayer::Output::Null : MpvPlayer::Output::RenderItem, this);
+}
+
 QCoro::Task<> PlayerPageState::playVideo()
 {
     QPointer self(this);
@@ -167,13 +176,15 @@ QCoro::Task<> PlayerPageState::playVideo()
     // Loading from here on, so that a choice made while the old stream ends is refused too.
     m_videoLoading = true;
     m_sourcesLoading = false;
-    MpvPlayer *old = m_stream;
+    // The old stream is a child of this state: closing the page while it ends deletes it too.
+    const QPointer<MpvPlayer> old = m_stream;
     m_stream = nullptr;
     m_player = nullptr;
     rebuild();
     if (old) {
         co_await old->release();
-        old->deleteLater();
+        if (old)
+            old->deleteLater();
         if (!self)
             co_return;
     }
@@ -186,7 +197,7 @@ QCoro::Task<> PlayerPageState::playVideo()
         rebuild();
         co_return;
     }
-    auto *stream = new MpvPlayer(file, hint, m_headless ? MpvPlayer::Output::Null : MpvPlayer::Output::RenderItem, this);
+    MpvPlayer *stream = makeStream(file, hint);
     m_stream = stream;
     rebuild();
     const bool opened = co_await stream->waitOpened();

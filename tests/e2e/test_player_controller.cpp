@@ -754,13 +754,27 @@ private slots:
 
     void leavingThePageWhileItLoadsIsQuiet()
     {
-        for (int step = 0; step < 3; ++step) {
+        for (int step = 0; step < 4; ++step) {
             auto state = open(step == 0 ? enimeRecord() : anilistRecord());
-            // Leave at different stages: at once, with providers known, while the stream opens.
+            // Leave at different stages: at once, with providers known, while the stream opens,
+            // while the old stream of another episode ends.
             if (step == 1)
                 QVERIFY(TestEnv::waitFor([&] { return !state->episodesLoading(); }));
             if (step == 2)
                 QVERIFY(TestEnv::waitFor([&] { return state->videoLoading() && state->stream(); }));
+            if (step == 3) {
+                QVERIFY(playing(*state));
+                // Posted as the old stream starts ending, so it runs before that end is reported.
+                bool left = false;
+                connect(state.get(), &PlayerPageState::stateChanged, this, [&] {
+                    if (!left && state->videoLoading() && !state->stream()) {
+                        left = true;
+                        QMetaObject::invokeMethod(this, [&] { state.reset(); }, Qt::QueuedConnection);
+                    }
+                });
+                state->choose(QStringLiteral("episodes"), 1);
+                QVERIFY(TestEnv::waitFor([&] { return !state; }));
+            }
             state.reset();
             QTest::qWait(300);
         }

@@ -51,7 +51,9 @@ struct Screen {
     std::unique_ptr<QQuickItem> page;
     QString errors;
 
-    Screen(const QJsonObject &json, int pos, QSize size)
+    /// With `show` false the page is made but its window is not shown and no event has run yet:
+    /// nothing has been answered.
+    Screen(const QJsonObject &json, int pos, QSize size, bool show = true)
         : record(MediaRecord::create(json))
     {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -68,6 +70,11 @@ struct Screen {
         page->setSize(size);
         QObject::connect(&window, &QQuickWindow::widthChanged, page.get(), [this] { page->setWidth(window.width()); });
         QObject::connect(&window, &QQuickWindow::heightChanged, page.get(), [this] { page->setHeight(window.height()); });
+        if (show)
+            this->show();
+    }
+    void show()
+    {
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             errors += QStringLiteral("window not exposed");
@@ -135,13 +142,19 @@ private slots:
 
     void showsEachStageThenThePlayingStream()
     {
-        Screen screen(anilistRecord(), 0, QSize(1280, 800));
+        Screen screen(anilistRecord(), 0, QSize(1280, 800), false);
         QVERIFY2(screen.page, qPrintable(screen.errors));
-        // Opening: the cover with its line, the provider row busy.
+        // Opening (checked before any answer can arrive): the cover with its line, the provider row busy.
         QCOMPARE(screen.find(QStringLiteral("videoCover"))->property("text").toString(), QStringLiteral("Please select source"));
         QVERIFY(screen.find(QStringLiteral("videoCover"))->isVisible());
         QVERIFY(screen.find(QStringLiteral("rowBusy"))->isVisible());
+        // The video item has a core to draw before any address is known; the stream opens in it.
+        const QPointer<MpvPlayer> early = screen.state()->surface();
+        QVERIFY(early && early->url().isEmpty());
+        QVERIFY(!screen.state()->stream());
+        screen.show();
         QVERIFY(screen.playing());
+        QCOMPARE(screen.state()->player(), early.data());
         QVERIFY(!screen.find(QStringLiteral("videoCover"))->isVisible());
         // Controls are not there at start; the pointer over the video brings them.
         QVERIFY(!screen.find(QStringLiteral("seekBar"))->isVisible());
@@ -224,7 +237,7 @@ private slots:
             QCOMPARE(y + height, 800.0);
             auto *grid = screen.find(QStringLiteral("selectorGrid"));
             QVERIFY(grid && grid->isVisible());
-            QTRY_VERIFY(grid->property("count").toInt() > 2);
+            QTRY_VERIFY2(grid->property("count").toInt() > 2, qPrintable(selector->property("key").toString() + QString::number(grid->property("count").toInt()) + QString::number(screen.state()->episodes().value_or(QJsonArray()).size()) + screen.state()->failure()));
             QQuickItem *cell = nullptr;
             QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(int, 2 - round));
             QVERIFY(cell);

@@ -77,17 +77,20 @@ Flickable {
         Column {
             width: parent.width
             spacing: 8
+            // Counted, not given the list: rows then change in place when only their texts do,
+            // instead of being made anew under the pointer.
             Repeater {
-                model: profile.controller ? profile.controller.segments : []
+                model: profile.controller ? profile.controller.segments.length : 0
                 SelectorRow {
-                    required property var modelData
-                    objectName: "segment_" + modelData.key
+                    required property int index
+                    readonly property var segment: profile.controller.segments[index] ?? {}
+                    objectName: "segment_" + segment.key
                     x: 8
                     width: column.width - 16
-                    title: modelData.title
-                    trailing: modelData.trailing
-                    busy: modelData.busy
-                    onTapped: profile.segmentTapped(modelData.key)
+                    title: segment.title ?? ""
+                    trailing: segment.trailing ?? ""
+                    busy: segment.busy ?? false
+                    onTapped: profile.segmentTapped(segment.key)
                 }
             }
         }

@@ -16,7 +16,7 @@ Rectangle {
     // Always there beneath the cover: the stream waits for it before it opens.
     VideoSurface {
         anchors.fill: parent
-        player: area.controller ? area.controller.stream : null
+        player: area.controller ? area.controller.surface : null
     }
 
     MouseArea {
