@@ -17,12 +17,6 @@ Page {
     background: Rectangle { color: Theme.pageBackground }
     focus: true
 
-    PlayerPageState {
-        id: controller
-        record: page.record
-        pos: page.pos
-    }
-
     PlayerControlsState {
         id: controlsState
         property int windowedVisibility: Window.Windowed
@@ -145,5 +139,13 @@ Page {
         sourceComponent: DlnaFragment {
             objectName: "dlnaFragment"
         }
+    }
+
+    // Declared last: its start, and with it the first request, then comes before the views
+    // above finish their own completion (made in reverse order of declaration).
+    PlayerPageState {
+        id: controller
+        record: page.record
+        pos: page.pos
     }
 }

@@ -29,30 +29,41 @@ Rectangle {
         onDoubleClicked: area.controls.toggleFullScreen()
     }
 
-    SubtitleView {
+    // The subtitle and the controls are hidden until the stream plays: made in the background
+    // meanwhile, so that the page and its first requests come sooner.
+    Loader {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.bottomMargin: area.controls && area.controls.visible ? 52 : 12
-        text: area.player && !area.failed && area.controller.showsPlayer ? area.player.subtitleText : ""
-        fullScreen: area.controls ? area.controls.fullScreen : false
+        asynchronous: true
+        sourceComponent: SubtitleView {
+            text: area.player && !area.failed && area.controller.showsPlayer ? area.player.subtitleText : ""
+            fullScreen: area.controls ? area.controls.fullScreen : false
+        }
     }
 
-    PlayerControls {
+    Loader {
         anchors.fill: parent
-        enabled: !area.failed
-        visible: area.controller && area.controller.showsPlayer && !area.failed && opacity > 0
-        player: area.player
-        controls: area.controls
+        asynchronous: true
+        sourceComponent: PlayerControls {
+            enabled: !area.failed
+            visible: area.controller && area.controller.showsPlayer && !area.failed && opacity > 0
+            player: area.player
+            controls: area.controls
+        }
     }
 
-    PlayerErrorView {
-        objectName: "playerErrorView"
+    // Made when a stream fails.
+    Loader {
         anchors.fill: parent
-        visible: area.failed
-        source: area.controller ? area.controller.cover : ""
-        text: area.player ? area.player.errorText : ""
-        onPlayOnWeb: area.controller.playOnWeb()
+        active: area.failed
+        sourceComponent: PlayerErrorView {
+            objectName: "playerErrorView"
+            source: area.controller ? area.controller.cover : ""
+            text: area.player ? area.player.errorText : ""
+            onPlayOnWeb: area.controller.playOnWeb()
+        }
     }
 
     CoverMessage {
