@@ -91,9 +91,8 @@ void PlayerPageState::start()
     if (isEnime())
         mergeEnimeAnime();
     m_record->set(QStringLiteral("fbi"), m_record->value(QStringLiteral("isAdult")) == QJsonValue(true));
-    rebuild();
     spawn(isEnime() ? getEnimeEpisodes() : getkaguyaEpisodes());
-    m_spare = new MpvPlayer(m_headless ? MpvPlayer::Output::Null : MpvPlayer::Output::RenderItem, this);
+    m_spare = new MpvPlayer(videoOutput(), this);
     rebuild();
 }
 

@@ -166,6 +166,8 @@ private:
     [[nodiscard]] QString slug() const;
     [[nodiscard]] bool segmentBusy(const QString &key) const;
     [[nodiscard]] const std::optional<QJsonArray> *listOf(const QString &key) const;
+    [[nodiscard]] MpvPlayer::Output videoOutput() const { return m_headless ? MpvPlayer::Output::Null : MpvPlayer::Output::RenderItem; }
+    [[nodiscard]] MpvPlayer *makeStream(const QString &file, const QString &hint);
 
     MediaRecordPtr m_record;
     int m_pos = 0;
@@ -184,8 +186,6 @@ private:
     std::optional<QJsonObject> m_currentEpisode;
     std::optional<QJsonObject> m_currentSource;
     std::optional<QJsonObject> m_currentSubtitle;
-    [[nodiscard]] MpvPlayer *makeStream(const QString &file, const QString &hint);
-
     // Made at the start, so that its video output is ready by the time the first address is known.
     QPointer<MpvPlayer> m_spare;
     QPointer<MpvPlayer> m_stream;

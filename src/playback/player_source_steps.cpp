@@ -163,7 +163,7 @@ MpvPlayer *PlayerPageState::makeStream(const QString &file, const QString &hint)
         spare->load(file, hint);
         return spare;
     }
-    return new MpvPlayer(file, hint, m_headless ? MpvPlayer::Output::Null : MpvPlayer::Output::RenderItem, this);
+    return new MpvPlayer(file, hint, videoOutput(), this);
 }
 
 QCoro::Task<> PlayerPageState::playVideo()
