@@ -2,12 +2,12 @@
 #include "catalogue/graphql_answer.h"
 #include "core/app_config.h"
 #include "core/log.h"
+#include "net/bounded_request.h"
+#include "net/request_gate.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 namespace {
 constexpr double kDefaultMaxAgeHours = 24;
@@ -32,6 +32,7 @@ CatalogueClient::CatalogueClient(std::unique_ptr<CacheStore> store, qint64 maxAg
     , m_store(std::move(store))
     , m_cache(*m_store, maxAgeMs)
     , m_network(new QNetworkAccessManager(this))
+    , m_gate(new RequestGate(this))
 {
 }
 
@@ -90,19 +91,17 @@ QCoro::Task<std::optional<QJsonObject>> CatalogueClient::send(QString printed, Q
     const QJsonObject body{{QStringLiteral("operationName"), QJsonValue::Null},
                            {QStringLiteral("variables"), variables},
                            {QStringLiteral("query"), printed}};
-    QNetworkReply *reply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    co_await reply;
-    reply->deleteLater();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        qCWarning(lcCatalogue).noquote() << "catalogue request failed:" << reply->errorString();
+    const HttpAnswer reply = co_await BoundedRequest::send(
+        *m_network, request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), *m_gate);
+    if (!reply.answered()) {
+        qCWarning(lcCatalogue).noquote() << "catalogue request failed:" << reply.failure;
         co_return std::nullopt;
     }
-    if (status.toInt() < 200 || status.toInt() >= 300) {
-        qCWarning(lcCatalogue).noquote() << "catalogue request failed with status" << status.toInt();
+    if (reply.status < 200 || reply.status >= 300) {
+        qCWarning(lcCatalogue).noquote() << "catalogue request failed with status" << reply.status;
         co_return std::nullopt;
     }
-    GraphQLAnswer answer = decodeGraphQLAnswer(reply->readAll());
+    GraphQLAnswer answer = decodeGraphQLAnswer(reply.body);
     if (!answer.data)
         qCWarning(lcCatalogue).noquote() << "catalogue request gave no data:" << answer.fault;
     co_return std::move(answer.data);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class RequestGate;
 
 /// The catalogue client: cache first over the persistent normalised cache; on a miss it POSTs
 /// the document (with `__typename` in every selection set) to the endpoint of the setting
@@ -26,6 +27,8 @@ public:
     QCoro::Task<std::optional<QJsonObject>> query(QString document, QJsonObject variables) override;
 
     [[nodiscard]] CacheStore &store() const { return *m_store; }
+    /// Where catalogue requests wait before a retry (and, with pacing, before sending).
+    [[nodiscard]] RequestGate *gate() const { return m_gate; }
 
 private:
     struct Prepared {
@@ -39,5 +42,6 @@ private:
     std::unique_ptr<CacheStore> m_store;
     NormalizedCache m_cache;
     QNetworkAccessManager *m_network;
+    RequestGate *m_gate;
     QHash<QString, std::shared_ptr<const Prepared>> m_documents;
 };

@@ -1,4 +1,5 @@
 #include "net/http_client.h"
+#include "net/bounded_request.h"
 
 #include <QNetworkReply>
 
@@ -29,8 +30,8 @@ void HttpClient::applyFixedHeaders(QNetworkRequest &request)
     }
 }
 
-QNetworkReply *HttpClient::send(QNetworkRequest request)
+QCoro::Task<HttpAnswer> HttpClient::send(QNetworkRequest request)
 {
     applyFixedHeaders(request);
-    return m_manager->get(request);
+    return BoundedRequest::send(*m_manager, std::move(request), "GET", {}, m_gate);
 }

@@ -1,8 +1,10 @@
 #include "net/image_cache.h"
+#include "net/request_limits.h"
 
 #include <QDateTime>
 #include <QMutex>
 #include <QNetworkDiskCache>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QQmlEngine>
 #include <QStandardPaths>
@@ -55,9 +57,18 @@ QNetworkReply *CachePreferringManager::createRequest(Operation op, const QNetwor
 {
     if (op != GetOperation)
         return QNetworkAccessManager::createRequest(op, request, outgoingData);
+    const RequestLimits &limits = RequestLimits::current();
     QNetworkRequest cached(request);
     cached.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    return QNetworkAccessManager::createRequest(op, cached, outgoingData);
+    cached.setTransferTimeout(int(limits.transferTimeout.count()));
+    QNetworkReply *reply = QNetworkAccessManager::createRequest(op, cached, outgoingData);
+    // The picture view reads the whole answer: one that passes the cap is stopped, not held.
+    const qint64 cap = limits.otherCap;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cap](qint64 received, qint64 total) {
+        if (received > cap || total > cap)
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
+    return reply;
 }
 
 SharedDiskCache::SharedDiskCache(QObject *parent)

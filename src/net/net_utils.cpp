@@ -1,12 +1,11 @@
 #include "net/net_utils.h"
 #include "core/guard.h"
 #include "core/log.h"
+#include "net/bounded_request.h"
 #include "net/toast.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkReply>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -39,7 +38,7 @@ std::optional<QJsonValue> parseJson(const QString &text)
 void reportNetworkFailure(const QString &error)
 {
     qCWarning(lcNet).noquote() << "Network Error " + error;
-    showPrimaryToast(QStringLiteral("Http Error"));
+    showPrimaryToast(error == BoundedRequest::kTooLarge ? error : QStringLiteral("Http Error"));
 }
 }
 
@@ -87,20 +86,13 @@ QCoro::Task<QJsonValue> NetUtils::get(QString url, Headers headers)
     QNetworkRequest request(parsed);
     for (const auto &[name, value] : std::as_const(headers))
         request.setRawHeader(name, value);
-    QNetworkReply *reply = httpClient().send(request);
-    co_await reply;
-    reply->deleteLater();
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool transportFailed = reply->error() > QNetworkReply::NoError && reply->error() < QNetworkReply::ProxyConnectionRefusedError;
-    if (!statusAttribute.isValid() || transportFailed) {
-        reportNetworkFailure(reply->errorString());
+    const HttpAnswer answer = co_await httpClient().send(request);
+    if (!answer.answered()) {
+        reportNetworkFailure(answer.failure);
         co_return QJsonValue(QString());
     }
-    const int status = statusAttribute.toInt();
-    const QByteArray body = reply->readAll();
-    const QByteArray contentType = reply->rawHeader("content-type");
-    if (status >= 200 && status < 400)
-        co_return decodeSuccessBody(body, contentType);
-    showPrimaryToast(decodeText(body, contentType));
+    if (answer.status >= 200 && answer.status < 400)
+        co_return decodeSuccessBody(answer.body, answer.contentType);
+    showPrimaryToast(decodeText(answer.body, answer.contentType));
     co_return QJsonValue(QJsonValue::Null);
 }
