@@ -1,6 +1,7 @@
 # make run   - set up, build and start the app against the bundled local services
 # make test  - set up, build with sanitizers and run every test headless
 # make build - build only;  make bench - run the benchmarks
+# make package - build the Debian package ketra_VERSION_amd64.deb here
 SHELL := /bin/bash
 BUILD ?= build
 TEST_BUILD ?= build-test
@@ -8,7 +9,7 @@ JOBS ?= $(shell nproc)
 FONT_STAMP := .deps/fonts/Ubuntu-R.ttf
 MEDIA_STAMP := demo-media/.complete
 
-.PHONY: run test build bench setup deps fonts media clean
+.PHONY: run test build bench package setup deps fonts media clean
 
 setup: deps fonts
 
@@ -37,8 +38,13 @@ test: setup media
 	@bash tools/stage-runtime.sh $(TEST_BUILD)/bin
 	@bash tools/run-tests.sh $(TEST_BUILD)
 
+package: build
+	@cd $(BUILD) && cpack -G DEB -B $(CURDIR) > /dev/null
+	@rm -rf _CPack_Packages
+	@ls ketra_*_amd64.deb
+
 bench: build media
 	@bash tools/run-bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) ketra_*_amd64.deb

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "app/app_links.h"
+#include "app/command_line.h"
 #include "app/error_hooks.h"
 #include "app/firebase_options.h"
 #include "app/startup_steps.h"
@@ -9,6 +10,7 @@
 #include "net/image_cache.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -48,6 +50,9 @@ int runKetra(int argc, char **argv)
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // libmpv needs it
+    if (const auto status = handleCommandLine(app))
+        return *status;
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ketra"), QIcon(QStringLiteral(":/icons/ketra.svg"))));
 
     const QString configPath = AppConfig::resolvePath(app.arguments());
     if (const auto fault = AppConfig::load(configPath)) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -65,6 +66,11 @@ QString AppConfig::resolvePath(const QStringList &arguments)
     const QString fromEnv = qEnvironmentVariable("KETRA_CONFIG");
     if (!fromEnv.isEmpty())
         return fromEnv;
+    const QString userFile =
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/ketra.json");
+    if (QFileInfo::exists(userFile))
+        return userFile;
+    // Beside the binary in a build tree, then the installed default.
     const QDir appDir(QCoreApplication::applicationDirPath());
     for (const QString &candidate : {QStringLiteral("config/ketra.json"), QStringLiteral("../config/ketra.json"),
                                      QStringLiteral("../share/ketra/ketra.json")}) {

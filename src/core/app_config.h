@@ -13,7 +13,8 @@ public:
     [[nodiscard]] static std::optional<QString> load(const QString &path);
     /// Replaces the settings in force (tests, tools).
     static void set(const QJsonObject &settings, const QString &path = {});
-    /// The file that `--config`, KETRA_CONFIG or the installed default names.
+    /// The settings file: `--config`, KETRA_CONFIG, ketra.json in the user's config dir, the file beside
+    /// the binary, the installed default in share/ketra, in that order.
     [[nodiscard]] static QString resolvePath(const QStringList &arguments);
 
     [[nodiscard]] static QString path();

@@ -28,7 +28,7 @@ QCoro::Task<> failLater()
     throw KetraError(QStringLiteral("boom from a button"));
 }
 
-QString runApp(const QStringList &arguments, int *status, const QByteArray &configEnv = {})
+QString runApp(const QStringList &arguments, int *status, const QByteArray &configEnv = {}, QString *out = nullptr)
 {
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -39,6 +39,8 @@ QString runApp(const QStringList &arguments, int *status, const QByteArray &conf
     app.start(QStringLiteral(KETRA_APP_BIN), arguments);
     app.waitForFinished(30000);
     *status = app.exitCode();
+    if (out)
+        *out = QString::fromUtf8(app.readAllStandardOutput());
     return QString::fromUtf8(app.readAllStandardError());
 }
 }
@@ -194,6 +196,34 @@ private slots:
         const QString viaEnv = runApp({}, &status, path.toUtf8());
         QCOMPARE(status, 2);
         QVERIFY2(viaEnv.contains(path), qPrintable(viaEnv));
+    }
+
+    void commandLineAnswersWithoutStarting_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("printed");  // on stdout for status 0, stderr otherwise
+        QTest::newRow("help") << QStringList{"--help"} << 0
+                              << QStringList{"--config <file>", "--version", "ketra://anime/player?id=",
+                                             "https://github.com/ketra-app/ketra"};
+        QTest::newRow("version") << QStringList{"--version"} << 0 << QStringList{"ketra " KETRA_VERSION};
+        QTest::newRow("help needs no settings") << QStringList{"--config", "/nonexistent.json", "-h"} << 0
+                                                << QStringList{"--config"};
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QStringList{"bogus"};
+        QTest::newRow("config without its file") << QStringList{"--config"} << 2 << QStringList{"config"};
+    }
+    void commandLineAnswersWithoutStarting()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QStringList, printed);
+        int exitStatus = -1;
+        QString out;
+        const QString err = runApp(arguments, &exitStatus, {}, &out);
+        QCOMPARE(exitStatus, status);
+        const QString text = status == 0 ? out : err;
+        for (const QString &expected : printed)
+            QVERIFY2(text.contains(expected), qPrintable(text));
     }
 };
 

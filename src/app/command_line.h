@@ -1,0 +1,9 @@
+#pragma once
+#include <QStringList>
+#include <optional>
+
+class QCoreApplication;
+
+/// Checks the command line: `--config FILE`, `--help`, `--version` and an optional ketra:// link.
+/// Prints the help or the version and answers the exit status when the run ends there.
+[[nodiscard]] std::optional<int> handleCommandLine(const QCoreApplication &app);
