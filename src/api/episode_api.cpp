@@ -1,7 +1,6 @@
 #include "api/episode_api.h"
 #include "core/app_config.h"
 #include "net/net_utils.h"
-#include "net/toast.h"
 
 #include <QUrl>
 
@@ -21,14 +20,12 @@ NetUtils::Headers kaguyaHeaders()
     return {{"accept-profile", "public"}, {"apikey", AppConfig::text(QStringLiteral("kaguyaAnonKey")).toUtf8()}};
 }
 
-// A request whose address has no base fails as a request without an answer does; the
-// missing setting was logged by AppConfig.
+// A request whose service has no address fails as a request without an answer does, quietly:
+// the feature is off, AppConfig logged the empty setting once and the screen says so.
 QCoro::Task<QJsonValue> getFrom(QString base, QString rest, NetUtils::Headers headers = {})
 {
-    if (base.isEmpty()) {
-        showPrimaryToast(QStringLiteral("Http Error"));
+    if (base.isEmpty())
         co_return QJsonValue(QString());
-    }
     co_return co_await NetUtils::get(base + rest, std::move(headers));
 }
 
@@ -78,6 +75,28 @@ QCoro::Task<QJsonValue> getStreamLink(QString sourceUrl)
 QCoro::Task<QJsonValue> checkAppUpdateApi()
 {
     return getFrom(AppConfig::text(QStringLiteral("updateMetadataUrl")), QString());
+}
+
+QString notConfiguredMessage(const QString &key)
+{
+    return QStringLiteral("No episode service is configured (setting \"%1\")").arg(key);
+}
+
+QString notConfiguredMessage(bool enime)
+{
+    const QString key = enime ? QStringLiteral("enimeBaseUrl") : QStringLiteral("kaguyaDatabaseUrl");
+    return AppConfig::value(key).toString().trimmed().isEmpty() ? notConfiguredMessage(key) : QString();
+}
+
+QString failureText(const QJsonValue &answer, const QString &key)
+{
+    if (AppConfig::value(key).toString().trimmed().isEmpty())
+        return notConfiguredMessage(key);
+    if (answer.isNull())
+        return QStringLiteral("The episode service answered with an error");
+    if (answer == QJsonValue(QString()))
+        return QStringLiteral("Cannot reach the episode service");
+    return QStringLiteral("The episode service's answer has no \"data\"");
 }
 
 }

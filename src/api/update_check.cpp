@@ -1,5 +1,6 @@
 #include "api/update_check.h"
 #include "api/episode_api.h"
+#include "core/app_config.h"
 #include "core/guard.h"
 #include "core/version_util.h"
 #include "net/toast.h"
@@ -59,6 +60,12 @@ void UpdateCheck::checkAppUpdate(bool feedback)
 
 QCoro::Task<> UpdateCheck::run(bool feedback, AppVersion installed)
 {
+    // Without an address the check is off: silent at start, said in words when asked for.
+    if (AppConfig::value(QStringLiteral("updateMetadataUrl")).toString().trimmed().isEmpty()) {
+        if (feedback)
+            showToast(QStringLiteral("No update address is configured (setting \"updateMetadataUrl\")"));
+        co_return;
+    }
     try {
         const int result = co_await VersionManager::checkUpdate(installed);
         if (result > 0)

@@ -41,7 +41,7 @@ FirebaseOptions DefaultFirebaseOptions::forPlatform(const QString &platform)
     if (platform == QLatin1String("android") || platform == QLatin1String("ios"))
         return fromSettings(platform);
     if (platform == QLatin1String("macos") || platform == QLatin1String("windows") || platform == QLatin1String("linux"))
-        throw std::logic_error(QStringLiteral("DefaultFirebaseOptions have not been configured for %1 - "
+        throw UnconfiguredPlatform(QStringLiteral("DefaultFirebaseOptions have not been configured for %1 - "
                                               "you can reconfigure this by running the configuration tool again.")
                                    .arg(platform)
                                    .toStdString());

@@ -13,6 +13,13 @@ struct FirebaseOptions {
     QString iosBundleId;
 };
 
+/// The error of a desktop platform for which no options exist: expected, so logged without a stack.
+class UnconfiguredPlatform : public std::logic_error
+{
+public:
+    using std::logic_error::logic_error;
+};
+
 /// The service's options per platform, read from the deployment settings ("firebase").
 class DefaultFirebaseOptions
 {

@@ -31,6 +31,9 @@ QCoro::Task<> startUp(QQmlApplicationEngine *engine)
 {
     try {
         co_await initFirebase();
+    } catch (const UnconfiguredPlatform &e) {
+        installErrorHooks();
+        reportUnhandledWithoutStack(e);
     } catch (...) {
         installErrorHooks();
         reportUnhandled(std::current_exception());

@@ -46,6 +46,14 @@ void reportUnhandled(std::exception_ptr error)
     Analytics::instance()->recordError(text, stack, false);
 }
 
+void reportUnhandledWithoutStack(const std::exception &error)
+{
+    const QString text = QString::fromUtf8(error.what());
+    std::fprintf(stderr, "Caught unhandled exception: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+    Analytics::instance()->recordError(text, QString(), false);
+}
+
 namespace {
 QCoro::Task<> runGuarded(QCoro::Task<> task)
 {

@@ -21,6 +21,8 @@ private:
 /// The guarded handler: writes "Caught unhandled exception: " with the error and a stack trace,
 /// and records it as a non-fatal error. Shows nothing.
 void reportUnhandled(std::exception_ptr error);
+/// The same line without the stack trace, for an error whose cause is known and expected.
+void reportUnhandledWithoutStack(const std::exception &error);
 
 /// Starts a task without waiting for it; whatever escapes it reaches the guarded handler.
 void spawn(QCoro::Task<> task);

@@ -1,4 +1,5 @@
 #include "playback/player_page_state.h"
+#include "api/episode_api.h"
 #include "core/analytics.h"
 #include "core/app_config.h"
 #include "core/guard.h"
@@ -141,6 +142,8 @@ QString PlayerPageState::videoMessage() const
         return QStringLiteral("Not Found Media");
     if (!m_failure.isEmpty() && !m_player)
         return m_failure;
+    if (const QString off = EpisodeApi::notConfiguredMessage(isEnime()); !off.isEmpty())
+        return off;
     if (!m_currentSource)
         return QStringLiteral("Please select source");
     return QStringLiteral("loading\u00B7\u00B7\u00B7");

@@ -140,6 +140,35 @@ private slots:
         QCOMPARE(child.exitCode(), 0);
     }
 
+    // A desktop has no analytics options: one log line, no stack trace, and the start goes on.
+    void missingAnalyticsOptionsAreOneLine()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(TestEnv::settingsFor(QStringLiteral("http://127.0.0.1:1"))).toJson());
+        file.close();
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(KETRA_APP_BIN), {QStringLiteral("--config"), path});
+        QString err;
+        const QString line = QStringLiteral("Caught unhandled exception: DefaultFirebaseOptions have not been configured for linux");
+        QVERIFY(TestEnv::waitFor([&] {
+            err += QString::fromUtf8(app.readAllStandardError());
+            return err.contains(line);
+        }, 30000));
+        QTest::qWait(1500);  // whatever the handler would print after the line has arrived by now
+        err += QString::fromUtf8(app.readAllStandardError());
+        QCOMPARE(app.state(), QProcess::Running);
+        app.kill();
+        app.waitForFinished(5000);
+        QVERIFY2(!err.contains(QStringLiteral("Stack trace")), qPrintable(err));
+        QCOMPARE(err.count(QStringLiteral("Caught unhandled exception")), 1);
+    }
+
     void errorsAreRecordedAsNonFatal()
     {
         Analytics::instance()->recordError(QStringLiteral("E"), QStringLiteral("S"), false);
