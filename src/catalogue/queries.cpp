@@ -34,7 +34,7 @@ const QString &CatalogueQueries::mediaCharacters()
 QJsonArray CatalogueQueries::pageList(const std::optional<QJsonObject> &data, const QString &key)
 {
     if (!data)
-        return {};
+        throw KetraError(kCannotReach);
     const QJsonValue page = data->value(QStringLiteral("Page"));
     if (!page.isObject())
         throw KetraError(QStringLiteral("the answer has no \"Page\""));

@@ -9,7 +9,9 @@ namespace CatalogueQueries {
 [[nodiscard]] const QString &mediaPage();
 [[nodiscard]] const QString &airingSchedule();
 [[nodiscard]] const QString &mediaCharacters();
-/// The list `key` under "Page" of an answer's data: empty without data or for a null list;
-/// throws KetraError when "Page" is missing or `key` is not a list.
+/// What a screen says when the catalogue gave no data.
+inline const QString kCannotReach = QStringLiteral("Cannot reach AniList");
+/// The list `key` under "Page" of an answer's data: empty for a null list; throws KetraError
+/// ("Cannot reach AniList") without data, and when "Page" is missing or `key` is not a list.
 [[nodiscard]] QJsonArray pageList(const std::optional<QJsonObject> &data, const QString &key);
 }

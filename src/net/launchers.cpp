@@ -2,6 +2,9 @@
 #include "core/app_config.h"
 #include "core/log.h"
 
+#include "core/guard.h"
+
+#include <QCoro/QCoroProcess>
 #include <QDesktopServices>
 #include <QProcess>
 #include <QQmlEngine>
@@ -60,20 +63,28 @@ QUrl Launchers::joinPageUrl()
     return url;
 }
 
-bool Launchers::hasSchemeHandler(const QString &scheme)
+QCoro::Task<bool> Launchers::hasSchemeHandler(QString scheme)
 {
     QProcess query;
     query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
                                              QStringLiteral("x-scheme-handler/") + scheme});
-    if (!query.waitForFinished(3000) || query.exitCode() != 0)
-        return false;
-    return !query.readAllStandardOutput().trimmed().isEmpty();
+    const bool finished = co_await qCoro(query).waitForFinished(std::chrono::seconds(3));
+    if (!finished) {
+        query.kill();
+        query.waitForFinished(100);
+        co_return false;
+    }
+    co_return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0
+        && !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+QCoro::Task<> Launchers::openGroup()
+{
+    const bool hasHandler = co_await hasSchemeHandler(QStringLiteral("mqqapi"));
+    QDesktopServices::openUrl(hasHandler ? groupCardUrl() : joinPageUrl());
 }
 
 void Launchers::launchQQ()
 {
-    if (hasSchemeHandler(QStringLiteral("mqqapi")))
-        QDesktopServices::openUrl(groupCardUrl());
-    else
-        QDesktopServices::openUrl(joinPageUrl());
+    spawn(openGroup());
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -19,15 +20,16 @@ public:
     /// one "openChromeSafariBrowser error: " line for anything else or when the desktop refuses.
     Q_INVOKABLE bool openChromeSafariBrowser(const QString &url);
     /// Opens the chat group's card where the desktop has a handler for its scheme, else its web
-    /// join page.
+    /// join page. Returns at once; the desktop is asked in the background.
     Q_INVOKABLE void launchQQ();
 
     /// The group-card link and the web join page, from the settings.
     [[nodiscard]] static QUrl groupCardUrl();
     [[nodiscard]] static QUrl joinPageUrl();
-    /// Whether the desktop registers an application for the URL scheme.
-    [[nodiscard]] static bool hasSchemeHandler(const QString &scheme);
+    /// Whether the desktop registers an application for the URL scheme (xdg-mime, at most 3 s).
+    static QCoro::Task<bool> hasSchemeHandler(QString scheme);
 
 private:
     using QObject::QObject;
+    static QCoro::Task<> openGroup();
 };

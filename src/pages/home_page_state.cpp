@@ -34,9 +34,8 @@ QCoro::Task<bool> HomePageState::loadData()
     const QJsonValue answer = co_await EpisodeApi::getRecent(m_page);
     if (!self)
         co_return true;
-    // A failed request answers an empty text or null: there is no "data" to read.
     if (!answer.isObject())
-        throw KetraError(QStringLiteral("the recent releases answer has no \"data\" (the request failed)"));
+        throw KetraError(EpisodeApi::failureText(answer, QStringLiteral("enimeBaseUrl")));
     const QJsonValue data = answer.toObject().value(QStringLiteral("data"));
     if (!data.isUndefined() && !data.isNull() && !data.isArray())
         throw KetraError(QStringLiteral("the recent releases \"data\" is not a list"));

@@ -30,10 +30,16 @@ void SearchPageState::submit(const QString &text)
     Analytics::instance()->logSearch(text);
 }
 
+void SearchPageState::retry()
+{
+    spawn(loadData());
+}
+
 QCoro::Task<> SearchPageState::loadData()
 {
     const quint64 generation = ++m_generation;
     if (m_search.isEmpty()) {
+        m_failure.clear();
         m_model->clear();
         m_hasResults = true;
         m_loading = false;
@@ -51,6 +57,7 @@ QCoro::Task<> SearchPageState::loadData()
         data = co_await client->query(CatalogueQueries::mediaPage(), vars);
     if (!self || generation != m_generation)
         co_return;  // a newer submit owns the results and the loading flag
+    m_failure = data ? QString() : CatalogueQueries::kCannotReach;
     const QJsonArray media = data ? data->value(QStringLiteral("Page")).toObject().value(QStringLiteral("media")).toArray()
                                   : QJsonArray();
     m_model->replace(media);

@@ -20,6 +20,8 @@ class SearchPageState : public QObject
     Q_PROPERTY(bool hasResults READ hasResults NOTIFY stateChanged)
     /// "Nothing Founded" shows: a finished search for a non-empty text found nothing.
     Q_PROPERTY(bool nothingFound READ nothingFound NOTIFY stateChanged)
+    /// Why the latest search gave no answer ("Cannot reach AniList"); empty when it answered.
+    Q_PROPERTY(QString failure READ failure NOTIFY stateChanged)
 
 public:
     static inline const QString kScreenName = QStringLiteral("Search Anime");
@@ -30,7 +32,13 @@ public:
     [[nodiscard]] QString search() const { return m_search; }
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] bool hasResults() const { return m_hasResults; }
-    [[nodiscard]] bool nothingFound() const { return m_hasResults && m_model->count() == 0 && !m_search.isEmpty(); }
+    [[nodiscard]] bool nothingFound() const
+    {
+        return m_hasResults && m_failure.isEmpty() && m_model->count() == 0 && !m_search.isEmpty();
+    }
+    [[nodiscard]] QString failure() const { return m_failure; }
+    /// Sends the latest search again.
+    Q_INVOKABLE void retry();
 
     /// The field was submitted: logs the search event (also for an empty text) and searches.
     Q_INVOKABLE void submit(const QString &text);
@@ -47,5 +55,6 @@ private:
     QString m_search;
     bool m_loading = false;
     bool m_hasResults = false;
+    QString m_failure;
     quint64 m_generation = 0;
 };

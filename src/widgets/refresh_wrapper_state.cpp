@@ -70,6 +70,7 @@ QCoro::Task<> RefreshWrapperState::refresh()
     }
     m_busy = true;
     m_failed = false;
+    m_error.clear();
     m_hasMore = true;
     m_refreshing = true;
     emit changed();
@@ -86,7 +87,8 @@ QCoro::Task<> RefreshWrapperState::refresh()
         co_return;
     m_lastLoadOk = !error;
     if (error) {
-        qCWarning(lcUi).noquote() << QStringLiteral("refresh error ") + errorText(error);
+        m_error = errorText(error);
+        qCWarning(lcUi).noquote() << QStringLiteral("refresh error ") + m_error;
         m_failed = true;
     }
     m_refreshing = false;

@@ -20,6 +20,8 @@ class RefreshWrapperState : public QObject
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     /// The last refresh ended with an error: the error view replaces the list.
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    /// What the failed refresh said ("Cannot reach AniList", ...); empty while not failed.
+    Q_PROPERTY(QString error READ error NOTIFY changed)
     /// The last answer of the load-more action; true again at every refresh.
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
     /// A load-more runs or is in its cool-down.
@@ -45,6 +47,7 @@ public:
     void setSource(PagedListSource *source);
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] bool failed() const { return m_failed; }
+    [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] bool hasMore() const { return m_hasMore; }
     [[nodiscard]] bool loadingMore() const { return m_loadingMore; }
     [[nodiscard]] bool firstLoad() const { return m_firstLoad; }
@@ -82,6 +85,7 @@ private:
     Scheduler m_schedule;
     bool m_busy = false;
     bool m_failed = false;
+    QString m_error;
     bool m_hasMore = true;
     bool m_loadingMore = false;
     bool m_firstLoad = true;

@@ -386,23 +386,23 @@ private slots:
         QCOMPARE(m_services->requestsTo(QStringLiteral("/graphql")).size(), 2);
     }
 
-    // A failed request counts as an empty list; the carousel is asked again, the schedule not.
-    void failedRequestsLeaveEmptyLists()
+    // A failed request fails the load with its reason; nothing counts as loaded, and a retry
+    // starts again with the carousel.
+    void failedRequestsFailTheLoad()
     {
         LocalServer catalogue;
         catalogue.answer(QStringLiteral("/graphql"), CannedAnswer{500, "text/plain", "down"});
         freshCatalogue(catalogue.url(QStringLiteral("/graphql")));
         AiringSchedulePageState page;
-        QSignalSpy loaded(&page, &AiringSchedulePageState::loadedChanged);
-        QCOMPARE(thrownBy(page.loadData()), QString());
-        QVERIFY(page.loaded());
-        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(thrownBy(page.loadData()), QStringLiteral("Cannot reach AniList"));
+        QVERIFY(!page.loaded());
         QCOMPARE(page.carousel()->count(), 0);
-        for (int i = 0; i < AiringSchedulePageState::kDayCount; ++i)
-            QCOMPARE(page.day(i)->count(), 0);
+        QCOMPARE(catalogue.seen().size(), 1);
+        PendingLoad *retry = page.load();
+        QVERIFY(TestEnv::waitFor([&] { return retry->status() != PendingLoad::Loading; }));
+        QCOMPARE(retry->status(), PendingLoad::Failed);
+        QCOMPARE(retry->error(), QStringLiteral("Cannot reach AniList"));
         QCOMPARE(catalogue.seen().size(), 2);
-        QCOMPARE(thrownBy(page.loadData()), QString());
-        QCOMPARE(catalogue.seen().size(), 3);  // only the carousel again
     }
 
     // A record outside the three days fails the load; loaded stays false and a retry asks again.

@@ -224,13 +224,16 @@ private slots:
         QCOMPARE(page.page(), 2);
     }
 
-    void seasonWithoutAnswerIsAnEmptyPage()
+    void seasonWithoutAnswerFailsWithItsReason()
     {
         AppConfig::set(TestEnv::settingsFor(QStringLiteral("http://127.0.0.1:1")));
         SeasonPageState page;
-        awaited(page.initData());
+        auto refresh = [](SeasonPageState *p) -> QCoro::Task<bool> {
+            co_await p->initData();
+            co_return true;
+        };
+        QCOMPARE(thrownBy(refresh(&page)), QStringLiteral("Cannot reach AniList"));
         QCOMPARE(page.model()->count(), 0);
-        QVERIFY(!page.hasMore());
         AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
     }
 
@@ -275,12 +278,20 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("fails");
         QTest::addColumn<int>("count");
-        QTest::newRow("error status") << 500 << QByteArray("boom") << true << 0;
-        QTest::newRow("data is not a list") << 200 << QByteArray(R"({"data":{"a":1}})") << true << 0;
-        QTest::newRow("a list instead of a page") << 200 << QByteArray("[1,2]") << true << 0;
-        QTest::newRow("data is null") << 200 << QByteArray(R"({"data":null})") << false << 0;
-        QTest::newRow("no data") << 200 << QByteArray("{}") << false << 0;
-        QTest::newRow("two records") << 200 << QByteArray(R"({"data":[{"number":1},{"number":2}]})") << false << 2;
+        QTest::addColumn<QString>("error");  // a part of the error view's text
+        QTest::newRow("error status") << 500 << QByteArray("boom") << true << 0 << "answered with an error";
+        QTest::newRow("data is not a list") << 200 << QByteArray(R"({"data":{"a":1}})") << true << 0 << "not a list";
+        QTest::newRow("data as a number in a text") << 200 << QByteArray(R"({"data":"12"})") << true << 0 << "not a list";
+        QTest::newRow("a list instead of a page") << 200 << QByteArray("[1,2]") << true << 0 << "no \"data\"";
+        QTest::newRow("invalid UTF-8") << 200 << QByteArray("\xff\xfe{") << true << 0 << "no \"data\"";
+        QTest::newRow("data is null") << 200 << QByteArray(R"({"data":null})") << false << 0 << "";
+        QTest::newRow("no data") << 200 << QByteArray("{}") << false << 0 << "";
+        QTest::newRow("two records") << 200 << QByteArray(R"({"data":[{"number":1},{"number":2}]})") << false << 2 << "";
+        QTest::newRow("a null record becomes an empty card")
+            << 200 << QByteArray(R"({"data":[null,{"number":"2"}]})") << false << 2 << "";
+        QTest::newRow("service away") << 0 << QByteArray() << true << 0 << "Cannot reach the episode service";
+        QTest::newRow("service not configured") << -1 << QByteArray() << true << 0
+                                                << "No episode service is configured (setting \"enimeBaseUrl\")";
     }
 
     void homeAnswerShapes()
@@ -289,19 +300,22 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, fails);
         QFETCH(int, count);
+        QFETCH(QString, error);
         LocalServer enime;
         enime.answer(QStringLiteral("/recent"), CannedAnswer{status, status == 200 ? "application/json" : "text/plain", body});
         QJsonObject settings = TestEnv::settingsFor(m_services->baseUrl());
-        settings.insert(QStringLiteral("enimeBaseUrl"), enime.url());
+        const QString away = QStringLiteral("http://127.0.0.1:1");
+        settings.insert(QStringLiteral("enimeBaseUrl"), status == 0 ? away : status < 0 ? QString() : enime.url());
         AppConfig::set(settings);
         HomePageState page;
         auto refresh = [](HomePageState *p) -> QCoro::Task<bool> {
             co_await p->initData();
             co_return true;
         };
-        const QString error = thrownBy(refresh(&page));
+        const QString thrown = thrownBy(refresh(&page));
         AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
-        QCOMPARE(!error.isEmpty(), fails);
+        QCOMPARE(!thrown.isEmpty(), fails);
+        QVERIFY2(thrown.contains(error), qPrintable(thrown));
         QCOMPARE(page.model()->count(), count);
         QCOMPARE(page.page(), fails ? 1 : 2);  // a failed load leaves the page where it was
         QCOMPARE(page.hasMore(), fails || count > 0);
@@ -376,6 +390,22 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return !page.loading(); }));
         QVERIFY(!page.nothingFound());
         QVERIFY(page.model()->count() > 0);
+    }
+
+    // Without the service the search says so instead of "nothing found"; Retry sends it again.
+    void searchWithoutServiceSaysSoAndRetries()
+    {
+        AppConfig::set(TestEnv::settingsFor(QStringLiteral("http://127.0.0.1:1")));
+        SearchPageState page;
+        page.submit(QStringLiteral("retry me"));
+        QVERIFY(TestEnv::waitFor([&] { return !page.loading(); }));
+        QCOMPARE(page.failure(), QStringLiteral("Cannot reach AniList"));
+        QVERIFY(!page.nothingFound());
+        AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
+        page.retry();
+        QVERIFY(TestEnv::waitFor([&] { return !page.loading(); }));
+        QCOMPARE(page.failure(), QString());
+        QCOMPARE(page.search(), QStringLiteral("retry me"));
     }
 
     // A newer submit answered from the store arrives before an older one from the service: the

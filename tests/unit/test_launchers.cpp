@@ -81,7 +81,7 @@ private slots:
     {
         m_opened.urls.clear();
         Launchers::instance()->launchQQ();
-        QCOMPARE(m_opened.urls.size(), 1);
+        QVERIFY(TestEnv::waitFor([&] { return m_opened.urls.size() == 1; }, 5000));
         QCOMPARE(m_opened.urls.first().toString(QUrl::FullyEncoded), QStringLiteral("https://join.example/g?_wv=1027&k=k%26ey"));
     }
 
@@ -105,7 +105,9 @@ private slots:
 
         m_opened.urls.clear();
         Launchers::instance()->launchQQ();
-        QCOMPARE(m_opened.urls.size(), 1);
+        // The desktop is asked in the background: nothing has opened when the call returns.
+        QCOMPARE(m_opened.urls.size(), 0);
+        QVERIFY(TestEnv::waitFor([&] { return m_opened.urls.size() == 1; }, 5000));
         const QUrl card = m_opened.urls.first();
         QCOMPARE(card.scheme(), QStringLiteral("mqqapi"));
         QVERIFY(card.query().contains(QStringLiteral("uin=123456")));

@@ -32,6 +32,16 @@ Page {
         footerHeight: 8
     }
 
+    ErrorView {
+        objectName: "searchErrorView"
+        visible: searchState.failure !== "" && !searchState.loading
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: appBar.height + header.height + 18
+        width: parent.width
+        message: searchState.failure
+        onRetry: searchState.retry()
+    }
+
     Text {
         objectName: "nothingFound"
         visible: searchState.nothingFound

@@ -28,7 +28,14 @@ Item {
     ErrorView {
         anchors.centerIn: parent
         visible: root.current !== null && root.current.status === PendingLoad.Failed
+        message: root.current ? root.current.error : ""
         onRetry: root.start()
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Refresh]
+        enabled: root.visible && root.current !== null && root.current.status === PendingLoad.Failed
+        onActivated: root.start()
     }
 
     Loader {

@@ -34,6 +34,7 @@ Item {
         objectName: "refreshErrorView"
         anchors.centerIn: parent
         visible: rule.failed
+        message: rule.error
         onRetry: rule.onRefresh()
     }
 
@@ -58,7 +59,7 @@ Item {
 
     Shortcut {
         sequences: [StandardKey.Refresh]
-        enabled: wrapper.visible && !rule.failed
+        enabled: wrapper.visible
         onActivated: {
             pullSpinner.held = true
             rule.onRefresh()
