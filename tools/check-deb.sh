@@ -4,7 +4,7 @@ set -euo pipefail
 build="$1"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
-(cd "$build" && cpack -G DEB -B "$out" -D CPACK_STRIP_FILES=OFF -D CPACK_DEBIAN_COMPRESSION_TYPE=none > "$out/cpack.log") \
+(cd "$build" && cpack -G DEB -B "$out" -D CPACK_STRIP_FILES=OFF -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip > "$out/cpack.log") \
   || { cat "$out/cpack.log"; exit 1; }
 deb="$(ls "$out"/ketra_*_amd64.deb)"
 name="$(basename "$deb")"

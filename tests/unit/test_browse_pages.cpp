@@ -279,19 +279,19 @@ private slots:
         QTest::addColumn<bool>("fails");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("error");  // a part of the error view's text
-        QTest::newRow("error status") << 500 << QByteArray("boom") << true << 0 << "answered with an error";
-        QTest::newRow("data is not a list") << 200 << QByteArray(R"({"data":{"a":1}})") << true << 0 << "not a list";
-        QTest::newRow("data as a number in a text") << 200 << QByteArray(R"({"data":"12"})") << true << 0 << "not a list";
-        QTest::newRow("a list instead of a page") << 200 << QByteArray("[1,2]") << true << 0 << "no \"data\"";
-        QTest::newRow("invalid UTF-8") << 200 << QByteArray("\xff\xfe{") << true << 0 << "no \"data\"";
-        QTest::newRow("data is null") << 200 << QByteArray(R"({"data":null})") << false << 0 << "";
-        QTest::newRow("no data") << 200 << QByteArray("{}") << false << 0 << "";
-        QTest::newRow("two records") << 200 << QByteArray(R"({"data":[{"number":1},{"number":2}]})") << false << 2 << "";
+        QTest::newRow("error status") << 500 << QByteArray("boom") << true << 0 << QStringLiteral("answered with an error");
+        QTest::newRow("data is not a list") << 200 << QByteArray(R"({"data":{"a":1}})") << true << 0 << QStringLiteral("not a list");
+        QTest::newRow("data as a number in a text") << 200 << QByteArray(R"({"data":"12"})") << true << 0 << QStringLiteral("not a list");
+        QTest::newRow("a list instead of a page") << 200 << QByteArray("[1,2]") << true << 0 << QStringLiteral("no \"data\"");
+        QTest::newRow("invalid UTF-8") << 200 << QByteArray("\xff\xfe{") << true << 0 << QStringLiteral("no \"data\"");
+        QTest::newRow("data is null") << 200 << QByteArray(R"({"data":null})") << false << 0 << QStringLiteral("");
+        QTest::newRow("no data") << 200 << QByteArray("{}") << false << 0 << QStringLiteral("");
+        QTest::newRow("two records") << 200 << QByteArray(R"({"data":[{"number":1},{"number":2}]})") << false << 2 << QStringLiteral("");
         QTest::newRow("a null record becomes an empty card")
-            << 200 << QByteArray(R"({"data":[null,{"number":"2"}]})") << false << 2 << "";
-        QTest::newRow("service away") << 0 << QByteArray() << true << 0 << "Cannot reach the episode service";
+            << 200 << QByteArray(R"({"data":[null,{"number":"2"}]})") << false << 2 << QStringLiteral("");
+        QTest::newRow("service away") << 0 << QByteArray() << true << 0 << QStringLiteral("Cannot reach the episode service");
         QTest::newRow("service not configured") << -1 << QByteArray() << true << 0
-                                                << "No episode service is configured (setting \"enimeBaseUrl\")";
+                                                << QStringLiteral("No episode service is configured (setting \"enimeBaseUrl\")");
     }
 
     void homeAnswerShapes()

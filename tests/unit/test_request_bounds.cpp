@@ -156,7 +156,7 @@ private slots:
         QFETCH(QByteArray, value);
         QFETCH(qint64, milliseconds);
         const auto delay = BoundedRequest::retryAfter(value);
-        QCOMPARE(delay ? delay->count() : -1, milliseconds);
+        QCOMPARE(delay ? qint64(delay->count()) : qint64(-1), milliseconds);
     }
 
     void futureRetryAfterDateIsItsDistance()
