@@ -21,14 +21,18 @@ void RequestGate::observe(const QNetworkReply &)
 
 QCoro::Task<> RequestGate::waitBeforeRetry(std::chrono::milliseconds delay)
 {
-    if (QDeadlineTimer(delay) > m_retryAt)
-        m_retryAt = QDeadlineTimer(delay);
+    const QDeadlineTimer retryAt(delay, Qt::PreciseTimer);
+    if (retryAt > m_retryAt)
+        m_retryAt = retryAt;
     tick();
     m_countdown.start();
     QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
     timer.setSingleShot(true);
     timer.start(delay);
     co_await timer;
+    if (!(m_retryAt > retryAt))
+        m_retryAt = QDeadlineTimer(0);  // this was the latest retry, and it goes out now
     tick();
 }
 

@@ -18,13 +18,20 @@ public:
         Endless,  ///< `body` repeated for ever, without a length
         Repeated, ///< `body` repeated to `size` bytes, with its Content-Length
     };
+    using Headers = QList<std::pair<QByteArray, QByteArray>>;
     struct Answer {
-        int status = 200;
-        QByteArray contentType = "application/json";
+        Answer(int status = 200, QByteArray contentType = "application/json", QByteArray body = {},
+               Body mode = Body::Whole, qint64 size = 0, Headers headers = {})
+            : status(status), contentType(std::move(contentType)), body(std::move(body)), mode(mode), size(size),
+              headers(std::move(headers))
+        {
+        }
+        int status;
+        QByteArray contentType;
         QByteArray body;
-        Body mode = Body::Whole;
-        qint64 size = 0;
-        QList<std::pair<QByteArray, QByteArray>> headers;
+        Body mode;
+        qint64 size;
+        Headers headers;
     };
 
     RawServer();
