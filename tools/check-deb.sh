@@ -16,5 +16,8 @@ for needed in libc6 libqt6core6 libqt6gui6 libqt6qml6 libqt6quick6 libqt6network
               libqt6sql6-sqlite qml6-module-qtquick-controls qt6-qpa-plugins; do
   grep -Eq "(^|, )$needed( |,|$)" <<< "$depends" || { echo "Depends lacks $needed"; status=1; }
 done
-dpkg-deb -c "$deb" | grep -q './usr/bin/ketra$' || { echo "package lacks /usr/bin/ketra"; status=1; }
+listing="$(dpkg-deb -c "$deb")"
+for file in ./usr/bin/ketra ./usr/share/applications/ketra.desktop ./usr/share/ketra/ketra.json; do
+  grep -q " $file\$" <<< "$listing" || { echo "package lacks ${file#.}"; status=1; }
+done
 exit "$status"

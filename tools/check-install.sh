@@ -24,7 +24,8 @@ for size in 16 32 48 64 128 256; do
   [[ "$actual" == *"PNG image data, $size x $size"* ]] || { echo "wrong icon size $size: $actual"; missing=1; }
 done
 expect share/man/man1/ketra.1.gz
-zcat "$dest/usr/share/man/man1/ketra.1.gz" | grep -q -- '--config' || { echo "man page lacks --config"; missing=1; }
+man_text="$(zcat "$dest/usr/share/man/man1/ketra.1.gz")"
+grep -qF '\-\-config' <<< "$man_text" || { echo "man page lacks --config"; missing=1; }
 grep -q '"anilistGraphqlUrl": "https://graphql.anilist.co/"' "$dest/usr/share/ketra/ketra.json" \
   || { echo "installed settings do not name AniList"; missing=1; }
 [[ -x "$dest/usr/bin/ketra" ]] || { echo "ketra is not executable"; missing=1; }
