@@ -17,6 +17,16 @@ const char *const kDescription =
     "Project page: https://github.com/ketra-app/ketra";
 }
 
+bool asksOnlyForText(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-v" || arg == "--version")
+            return true;
+    }
+    return false;
+}
+
 std::optional<int> handleCommandLine(const QCoreApplication &app)
 {
     QCommandLineParser parser;

@@ -51,6 +51,10 @@ int runKetra(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(KETRA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("ketra"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    if (asksOnlyForText(argc, argv)) {
+        const QCoreApplication textOnly(argc, argv);
+        return handleCommandLine(textOnly).value_or(0);
+    }
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // libmpv needs it
     if (const auto status = handleCommandLine(app))

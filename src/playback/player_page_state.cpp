@@ -140,10 +140,10 @@ QString PlayerPageState::videoMessage() const
 {
     if (m_notFound)
         return QStringLiteral("Not Found Media");
+    if (const QString off = EpisodeApi::notConfiguredMessage(isEnime()); !off.isEmpty())
+        return off;  // the cause of any failure below
     if (!m_failure.isEmpty() && !m_player)
         return m_failure;
-    if (const QString off = EpisodeApi::notConfiguredMessage(isEnime()); !off.isEmpty())
-        return off;
     if (!m_currentSource)
         return QStringLiteral("Please select source");
     return QStringLiteral("loading\u00B7\u00B7\u00B7");

@@ -28,11 +28,17 @@ QCoro::Task<> failLater()
     throw KetraError(QStringLiteral("boom from a button"));
 }
 
-QString runApp(const QStringList &arguments, int *status, const QByteArray &configEnv = {}, QString *out = nullptr)
+QString runApp(const QStringList &arguments, int *status, const QByteArray &configEnv = {}, QString *out = nullptr,
+              bool display = true)
 {
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!display) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    }
     if (!configEnv.isEmpty())
         env.insert(QStringLiteral("KETRA_CONFIG"), QString::fromUtf8(configEnv));
     app.setProcessEnvironment(env);
@@ -232,23 +238,27 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("printed");  // on stdout for status 0, stderr otherwise
-        QTest::newRow("help") << QStringList{"--help"} << 0
+        QTest::addColumn<bool>("display");
+        QTest::newRow("help, in a terminal without a display") << QStringList{"--help"} << 0
                               << QStringList{"--config <file>", "--version", "ketra://anime/player?id=",
-                                             "https://github.com/ketra-app/ketra"};
-        QTest::newRow("version") << QStringList{"--version"} << 0 << QStringList{"ketra " KETRA_VERSION};
+                                             "https://github.com/ketra-app/ketra"}
+                              << false;
+        QTest::newRow("version, in a terminal without a display")
+            << QStringList{"--version"} << 0 << QStringList{"ketra " KETRA_VERSION} << false;
         QTest::newRow("help needs no settings") << QStringList{"--config", "/nonexistent.json", "-h"} << 0
-                                                << QStringList{"--config"};
-        QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QStringList{"bogus"};
-        QTest::newRow("config without its file") << QStringList{"--config"} << 2 << QStringList{"config"};
+                                                << QStringList{"--config"} << true;
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QStringList{"bogus"} << true;
+        QTest::newRow("config without its file") << QStringList{"--config"} << 2 << QStringList{"config"} << true;
     }
     void commandLineAnswersWithoutStarting()
     {
         QFETCH(QStringList, arguments);
         QFETCH(int, status);
         QFETCH(QStringList, printed);
+        QFETCH(bool, display);
         int exitStatus = -1;
         QString out;
-        const QString err = runApp(arguments, &exitStatus, {}, &out);
+        const QString err = runApp(arguments, &exitStatus, {}, &out, display);
         QCOMPARE(exitStatus, status);
         const QString text = status == 0 ? out : err;
         for (const QString &expected : printed)

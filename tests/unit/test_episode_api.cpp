@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(fetch(QStringLiteral("getSource"), {QStringLiteral("gone")}), QJsonValue(QJsonValue::Null));
     }
 
-    void missingBaseAddressFailsLikeAFailedRequest_data()
+    void missingBaseAddressFailsQuietly_data()
     {
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("operation");
@@ -135,7 +135,9 @@ private slots:
         QTest::newRow("update metadata") << "updateMetadataUrl" << "checkAppUpdateApi" << QStringList{};
     }
 
-    void missingBaseAddressFailsLikeAFailedRequest()
+    // An empty address turns the feature off: the request fails as one without an answer does,
+    // but quietly, since the screen that meets it says so in words.
+    void missingBaseAddressFailsQuietly()
     {
         QFETCH(QString, setting);
         QFETCH(QString, operation);
@@ -152,9 +154,31 @@ private slots:
         const QJsonValue value = fetch(operation, args);
         QVERIFY(value.isString());
         QCOMPARE(value.toString(), QString());
-        QCOMPARE(toasts.count(), 1);
-        QCOMPARE(toasts.first().first().toString(), QStringLiteral("Http Error"));
+        QCOMPARE(toasts.count(), 0);
         QVERIFY(server.seen().isEmpty());
+    }
+
+    void unconfiguredRoadIsNamedWithItsSetting_data()
+    {
+        QTest::addColumn<QString>("emptied");
+        QTest::addColumn<bool>("enime");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("enime record, enime off") << "enimeBaseUrl" << true
+                                                 << R"(No episode service is configured (setting "enimeBaseUrl"))";
+        QTest::newRow("anilist record, kaguya off") << "kaguyaDatabaseUrl" << false
+                                                    << R"(No episode service is configured (setting "kaguyaDatabaseUrl"))";
+        QTest::newRow("enime record, kaguya off") << "kaguyaDatabaseUrl" << true << "";
+        QTest::newRow("anilist record, enime off") << "enimeBaseUrl" << false << "";
+    }
+    void unconfiguredRoadIsNamedWithItsSetting()
+    {
+        QFETCH(QString, emptied);
+        QFETCH(bool, enime);
+        QFETCH(QString, message);
+        QJsonObject settings = TestEnv::settingsFor(QStringLiteral("http://127.0.0.1:1"));
+        settings.insert(emptied, QString());
+        AppConfig::set(settings);
+        QCOMPARE(EpisodeApi::notConfiguredMessage(enime), message);
     }
 };
 

@@ -124,6 +124,38 @@ private slots:
         QVERIFY(plain.first().first().toString().startsWith(QStringLiteral("Failed to detect update ")));
         AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
     }
+
+    // Without an address the check is off: silent at start, one sentence naming the setting when
+    // asked for from the Me page; nothing is sent either way.
+    void withoutAddressTheCheckIsOff_data()
+    {
+        QTest::addColumn<bool>("feedback");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("at start") << false << QString();
+        QTest::newRow("from the Me page") << true
+                                          << QStringLiteral(R"(No update address is configured (setting "updateMetadataUrl"))");
+    }
+    void withoutAddressTheCheckIsOff()
+    {
+        QFETCH(bool, feedback);
+        QFETCH(QString, toast);
+        QJsonObject settings = TestEnv::settingsFor(m_services->baseUrl());
+        settings.insert(QStringLiteral("updateMetadataUrl"), QString());
+        AppConfig::set(settings);
+        m_services->clearLog();
+        QSignalSpy primary(Toasts::instance(), &Toasts::primaryRequested);
+        QSignalSpy plain(Toasts::instance(), &Toasts::plainRequested);
+        TestEnv::run([](bool fb) -> QCoro::Task<bool> {
+            co_await UpdateCheck::instance()->run(fb);
+            co_return true;
+        }(feedback));
+        QCOMPARE(primary.count(), 0);
+        QCOMPARE(plain.count(), toast.isEmpty() ? 0 : 1);
+        if (!toast.isEmpty())
+            QCOMPARE(plain.first().first().toString(), toast);
+        QVERIFY(m_services->requests().isEmpty());
+        AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
+    }
 };
 
 int main(int argc, char **argv)
