@@ -2,7 +2,7 @@
 #include "api/episode_api.h"
 #include "core/guard.h"
 #include "core/version_util.h"
-#include "net/toast.h"
+#include "core/toast.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -29,5 +29,6 @@ public:
     [[nodiscard]] static bool hasSchemeHandler(const QString &scheme);
 
 private:
-    using QObject::QObject;
+    // Not default-constructible from outside, so that QML takes the one instance from create().
+    Launchers() = default;
 };

@@ -1,7 +1,7 @@
 #include "net/net_utils.h"
 #include "core/guard.h"
 #include "core/log.h"
-#include "net/toast.h"
+#include "core/toast.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonArray>

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/latest_answer.h"
 #include "pages/media_list_model.h"
 
 #include <QCoro/QCoroTask>
@@ -47,5 +48,5 @@ private:
     QString m_search;
     bool m_loading = false;
     bool m_hasResults = false;
-    quint64 m_generation = 0;
+    LatestAnswer m_latest{this};
 };
