@@ -1,5 +1,5 @@
 #pragma once
-#include "service_host.h"
+#include "service_types.h"
 
 /// A file of the data directory, with single byte ranges answered as 206; nothing outside it.
 ServiceResponse serveStaticFile(const QString &dataDir, const ServiceRequest &request);

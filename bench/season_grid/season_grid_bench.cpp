@@ -1,7 +1,9 @@
-// Scrolls the season grid through 500 loaded cards, one fixed step a frame, and a bare GridView of
-// plain rectangles with the same cells, each in its own child process, alternately. Prints the
-// median and 95th percentile frame time and the memory per 100 cards. Run under a display
-// (make bench uses Xvfb at 1280×800).
+// Scrolls the season grid through 500 loaded cards, one fixed step a frame, beside two plain
+// GridViews with the same cells: one of bare rectangles (the old baseline) and one whose delegates
+// show the same cover pictures with a plain Image (the baseline of the goal: the work every client
+// must do). Each scene runs in its own child process, in turn. Prints the median and 95th
+// percentile frame time and the memory per 100 cards. Run under a display (make bench uses Xvfb at
+// 1280×800).
 #include "net/image_cache.h"
 #include "pages/media_list_model.h"
 
@@ -9,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerResponse>
@@ -113,7 +116,10 @@ Rectangle {
     CardGrid { objectName: "grid"; anchors.fill: parent; headerHeight: 136; footerHeight: 88; model: benchModel }
 })";
 
-const char *kBareScene = R"(
+// A plain GridView with the card grid's cells, whose delegate is `delegate`.
+QByteArray plainGridScene(const QByteArray &delegate)
+{
+    return R"(
 import QtQuick
 import Ketra
 Rectangle {
@@ -131,9 +137,31 @@ Rectangle {
         model: benchModel
         header: Item { width: grid.width; height: 144 }
         footer: Item { width: grid.width; height: 88 }
-        delegate: Rectangle { width: grid.tileWidth; height: grid.cellHeight - 8; color: "#6668AB" }
+        delegate: )" + delegate + R"(
     }
 })";
+}
+
+// The old baseline: bare rectangles.
+const QByteArray kBareDelegate = R"(Rectangle { width: grid.tileWidth; height: grid.cellHeight - 8; color: "#6668AB" })";
+
+// The baseline of the goal: each record's cover with a plain Image, nothing else.
+const QByteArray kCoverDelegate = R"(Image {
+            required property var record
+            width: grid.tileWidth
+            height: grid.cellHeight - 8
+            source: Records.image(record, true)
+            sourceSize: Qt.size(Math.ceil(width), Math.ceil(height))
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+        })";
+
+QByteArray sceneSource(const QString &scene)
+{
+    if (scene == QLatin1String("cards"))
+        return kCardsScene;
+    return plainGridScene(scene == QLatin1String("covers") ? kCoverDelegate : kBareDelegate);
+}
 
 struct Figures {
     double medianMs = -1;
@@ -168,7 +196,7 @@ int runScene(const QString &scene)
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(1280, 800);
     QQmlComponent component(view.engine());
-    component.setData(scene == QLatin1String("cards") ? kCardsScene : kBareScene, QUrl(QStringLiteral("qrc:/bench/Scene.qml")));
+    component.setData(sceneSource(scene), QUrl(QStringLiteral("qrc:/bench/Scene.qml")));
     auto *root = qobject_cast<QQuickItem *>(component.create(view.rootContext()));
     if (!root) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
@@ -255,25 +283,33 @@ int main(int argc, char **argv)
 
     const int runs = args.size() > 1 ? args.at(1).toInt() : 3;
     QTemporaryDir home;
-    QList<double> cardsMedian, cardsP95, cardsMb, bareMedian, bareP95, bareMb;
+    const QStringList scenes{QStringLiteral("bare"), QStringLiteral("covers"), QStringLiteral("cards")};
+    QHash<QString, QList<Figures>> figures;
     for (int i = 0; i < runs; ++i) {
-        const Figures bare = runChild(QStringLiteral("bare"), home.path());
-        const Figures cards = runChild(QStringLiteral("cards"), home.path());
-        bareMedian.append(bare.medianMs);
-        bareP95.append(bare.p95Ms);
-        bareMb.append(bare.per100Mb);
-        cardsMedian.append(cards.medianMs);
-        cardsP95.append(cards.p95Ms);
-        cardsMb.append(cards.per100Mb);
-        std::printf("run %d: bare %.2f/%.2f ms %.2f MB, cards %.2f/%.2f ms %.2f MB (%d frames)\n", i + 1, bare.medianMs,
-                    bare.p95Ms, bare.per100Mb, cards.medianMs, cards.p95Ms, cards.per100Mb, cards.frames);
+        for (const QString &scene : scenes)
+            figures[scene].append(runChild(scene, home.path()));
+        const Figures &bare = figures[QStringLiteral("bare")].last();
+        const Figures &covers = figures[QStringLiteral("covers")].last();
+        const Figures &cards = figures[QStringLiteral("cards")].last();
+        std::printf("run %d: bare %.2f/%.2f ms %.2f MB, covers %.2f/%.2f ms %.2f MB, cards %.2f/%.2f ms %.2f MB (%d frames)\n",
+                    i + 1, bare.medianMs, bare.p95Ms, bare.per100Mb, covers.medianMs, covers.p95Ms, covers.per100Mb,
+                    cards.medianMs, cards.p95Ms, cards.per100Mb, cards.frames);
     }
-    const double p95Ratio = percentile(cardsP95, 0.5) / percentile(bareP95, 0.5);
+    auto median = [&](const QString &scene, double Figures::*field) {
+        QList<double> values;
+        for (const Figures &f : figures[scene])
+            values.append(f.*field);
+        return percentile(values, 0.5);
+    };
     std::printf("season grid, %d cards, %g units a frame, medians of %d runs\n", kCards, kStep, runs);
-    std::printf("  bare grid   frame median %.2f ms  p95 %.2f ms  memory %.2f MB per 100 cards\n",
-                percentile(bareMedian, 0.5), percentile(bareP95, 0.5), percentile(bareMb, 0.5));
-    std::printf("  card grid   frame median %.2f ms  p95 %.2f ms  memory %.2f MB per 100 cards\n",
-                percentile(cardsMedian, 0.5), percentile(cardsP95, 0.5), percentile(cardsMb, 0.5));
-    std::printf("  p95 ratio %.2f (goal <= 1.5), memory goal < 50 MB per 100 cards\n", p95Ratio);
+    for (const auto &[scene, label] : {std::pair{"bare", "bare grid  "}, std::pair{"covers", "cover grid "}, std::pair{"cards", "card grid  "}}) {
+        const QString name = QString::fromLatin1(scene);
+        std::printf("  %s frame median %.2f ms  p95 %.2f ms  memory %.2f MB per 100 cards\n", label,
+                    median(name, &Figures::medianMs), median(name, &Figures::p95Ms), median(name, &Figures::per100Mb));
+    }
+    const double cardsP95 = median(QStringLiteral("cards"), &Figures::p95Ms);
+    std::printf("  p95 ratio to the cover grid %.2f (goal <= 1.25)\n", cardsP95 / median(QStringLiteral("covers"), &Figures::p95Ms));
+    std::printf("  p95 ratio to the bare grid %.2f (the old baseline)\n", cardsP95 / median(QStringLiteral("bare"), &Figures::p95Ms));
+    std::printf("  memory goal < 50 MB per 100 cards\n");
     return 0;
 }

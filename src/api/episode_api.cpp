@@ -1,6 +1,7 @@
 #include "api/episode_api.h"
 #include "core/app_config.h"
 #include "net/net_utils.h"
+#include "core/toast.h"
 
 #include <QUrl>
 

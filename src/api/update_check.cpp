@@ -3,7 +3,7 @@
 #include "core/app_config.h"
 #include "core/guard.h"
 #include "core/version_util.h"
-#include "net/toast.h"
+#include "core/toast.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

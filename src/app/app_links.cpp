@@ -5,7 +5,7 @@
 #include "core/guard.h"
 #include "core/instances.h"
 #include "core/log.h"
-#include "net/toast.h"
+#include "core/toast.h"
 
 #include <QCoro/QCoroSignal>
 #include <QJsonArray>

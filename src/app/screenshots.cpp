@@ -1,7 +1,7 @@
 #include "app/screenshots.h"
 #include "core/guard.h"
 #include "core/log.h"
-#include "net/toast.h"
+#include "core/toast.h"
 
 #include <QBuffer>
 #include <QDateTime>

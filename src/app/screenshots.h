@@ -32,7 +32,8 @@ public:
     [[nodiscard]] static QString albumDir();
 
 private:
-    using QObject::QObject;
+    // Not default-constructible from outside, so that QML takes the one instance from create().
+    Screenshots() = default;
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickItem> m_toastLayer;
 };

@@ -3,7 +3,7 @@
 #include "cast/dlna_manager.h"
 #include "core/guard.h"
 #include "core/log.h"
-#include "net/toast.h"
+#include "core/toast.h"
 
 #include <QTimer>
 

@@ -59,5 +59,6 @@ signals:
     void versionTextChanged();
 
 private:
-    using QObject::QObject;
+    // Not default-constructible from outside, so that QML takes the one instance from create().
+    InstancesInfo() = default;
 };

@@ -1,6 +1,8 @@
 #include "core/media_fields.h"
 
 #include <QJsonValue>
+#include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 const QString kNoTitle = QStringLiteral("  👾  ");
@@ -41,4 +43,50 @@ QString getEnimeImage(const QJsonObject &record, bool cover)
     if (isSet(image))
         return image.toString();
     return addressOf(record.value(QStringLiteral("anime")).toObject().value(QStringLiteral("coverImage")));
+}
+
+QString withoutImages(const QString &html)
+{
+    // Any case, blanks after "<", attributes up to the next ">" or the end of the text; removal
+    // repeats, since taking out one tag may join the pieces of another.
+    static const QRegularExpression image(QStringLiteral(R"(<\s*img\b[^>]*(>|$))"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString out = html;
+    qsizetype before = -1;
+    while (before != out.size()) {
+        before = out.size();
+        out.remove(image);
+    }
+    return out;
+}
+
+QString interpolated(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (number == static_cast<double>(static_cast<qint64>(number)))
+            return QString::number(static_cast<qint64>(number));
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+    }
+    case QJsonValue::String:
+        return value.toString();
+    default:
+        return QStringLiteral("[…]");
+    }
+}
+
+std::optional<QString> scoreText(const QJsonValue &averageScore)
+{
+    if (!averageScore.isDouble())
+        return std::nullopt;
+    QString text = QString::number(averageScore.toDouble() / 10.0, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
 }

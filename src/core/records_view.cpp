@@ -26,3 +26,8 @@ QJsonObject RecordsView::toJson(const QVariant &record)
         return record.toJsonObject();
     return {};
 }
+
+QString RecordsView::withoutImages(const QString &html) const
+{
+    return ::withoutImages(html);
+}

@@ -30,6 +30,7 @@ public:
     static QCoro::Task<bool> hasSchemeHandler(QString scheme);
 
 private:
-    using QObject::QObject;
+    // Not default-constructible from outside, so that QML takes the one instance from create().
+    Launchers() = default;
     static QCoro::Task<> openGroup();
 };

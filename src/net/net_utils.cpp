@@ -2,7 +2,7 @@
 #include "core/guard.h"
 #include "core/log.h"
 #include "net/bounded_request.h"
-#include "net/toast.h"
+#include "core/toast.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -7,8 +7,7 @@
 #include "core/map_indexed.h"
 #include "core/media_fields.h"
 #include "core/theme_state.h"
-#include "net/toast.h"
-#include "widgets/video_card_state.h"
+#include "core/toast.h"
 
 #include <QJsonArray>
 #include <algorithm>
@@ -79,6 +78,9 @@ QColor mix(const QColor &a, const QColor &b, qreal t)
 AnimeDetailPageState::AnimeDetailPageState(QObject *parent)
     : QObject(parent)
     , m_buildError(kNoRecord)
+    , m_facts(new DetailFactsModel(this))
+    , m_links(new DetailLinksModel(this))
+    , m_tiles(new DetailCharactersModel(this))
 {
     connect(ThemeState::instance(), &ThemeState::colorsChanged, this, &AnimeDetailPageState::headerChanged);
     if (RouteObserver *observer = Instances::observer()) {
@@ -98,6 +100,7 @@ void AnimeDetailPageState::setRecord(QObject *handle)
     m_record = std::move(record);
     m_buildError = m_record ? validate(m_record->json()) : kNoRecord;
     m_buildStack = m_buildError.isEmpty() ? QString() : captureStackTrace();
+    fillRecordRows();
     emit recordChanged();
 }
 
@@ -139,33 +142,29 @@ QString AnimeDetailPageState::cover() const
     return getEnimeImage(json(), true);
 }
 
-QVariantList AnimeDetailPageState::facts() const
+void AnimeDetailPageState::fillRecordRows()
 {
     const QJsonObject record = json();
     const QJsonObject names = record.value(QStringLiteral("title")).toObject();
-    const qsizetype count = factTable().size();
-    return mapIndexed(factTable(), [&](qsizetype index, const Fact &fact) {
+    const qsizetype factCount = factTable().size();
+    m_facts->setRows(mapIndexed(factTable(), [&](qsizetype index, const Fact &fact) {
         const QJsonValue value = fact.inTitle ? names.value(fact.key) : record.value(fact.key);
-        return QVariant(QVariantMap{{QStringLiteral("label"), fact.label},
-                                    {QStringLiteral("value"), VideoCardState::interpolated(value)},
-                                    {QStringLiteral("link"), index == 0},
-                                    {QStringLiteral("last"), index == count - 1}});
-    });
+        return QVariantMap{{QStringLiteral("label"), fact.label},
+                           {QStringLiteral("value"), interpolated(value)},
+                           {QStringLiteral("link"), index == 0},
+                           {QStringLiteral("last"), index == factCount - 1}};
+    }));
+    const QJsonArray links = record.value(QStringLiteral("externalLinks")).toArray();
+    m_links->setRows(mapIndexed(links, [&](qsizetype index, const QJsonValue &link) {
+        return QVariantMap{{QStringLiteral("site"), interpolated(link[u"site"])},
+                           {QStringLiteral("url"), link[u"url"].toString()},
+                           {QStringLiteral("last"), index == links.size() - 1}};
+    }));
 }
 
 bool AnimeDetailPageState::hasLinks() const
 {
     return present(json().value(QStringLiteral("externalLinks")));
-}
-
-QVariantList AnimeDetailPageState::links() const
-{
-    const QJsonArray links = json().value(QStringLiteral("externalLinks")).toArray();
-    return mapIndexed(links, [&](qsizetype index, const QJsonValue &link) {
-        return QVariant(QVariantMap{{QStringLiteral("site"), VideoCardState::interpolated(link[u"site"])},
-                                    {QStringLiteral("url"), link[u"url"].toString()},
-                                    {QStringLiteral("last"), index == links.size() - 1}});
-    });
 }
 
 void AnimeDetailPageState::scrolled(qreal offset)
@@ -230,25 +229,14 @@ QVariantMap AnimeDetailPageState::characterTile(const QJsonObject &edge)
             {QStringLiteral("voiceImage"), at(actor, {"image", "large"}).toString()}};
 }
 
-QVariantList AnimeDetailPageState::characterTiles() const
-{
-    if (!m_characters)
-        return {};
-    QVariantList tiles;
-    for (const QJsonValue &edge : at(*m_characters, {"characters", "edges"}).toArray())
-        tiles.append(characterTile(edge.toObject()));
-    return tiles;
-}
-
 QCoro::Task<> AnimeDetailPageState::fetchCharacters(int page)
 {
-    const quint64 generation = ++m_generation;
+    const LatestAnswer::Ticket ticket = m_latest.take();
     const QJsonObject vars{{QStringLiteral("id"), json().value(QStringLiteral("id"))}, {QStringLiteral("page"), page}};
-    QPointer<AnimeDetailPageState> self(this);
     std::optional<QJsonObject> data;
     if (GraphQLClient *client = Instances::client())
         data = co_await client->query(CatalogueQueries::mediaCharacters(), vars);
-    if (!self || generation != m_generation)
+    if (!ticket)
         co_return;  // a newer page was asked for; its answer decides
     const QJsonValue media = data ? data->value(QStringLiteral("Media")) : QJsonValue();
     setCharacters(media.isObject() ? std::optional(media.toObject()) : std::nullopt);
@@ -257,6 +245,12 @@ QCoro::Task<> AnimeDetailPageState::fetchCharacters(int page)
 void AnimeDetailPageState::setCharacters(std::optional<QJsonObject> media)
 {
     m_characters = std::move(media);
+    QList<QVariantMap> tiles;
+    if (m_characters) {
+        for (const QJsonValue &edge : at(*m_characters, {"characters", "edges"}).toArray())
+            tiles.append(characterTile(edge.toObject()));
+    }
+    m_tiles->setRows(std::move(tiles));
     emit charactersChanged();
 }
 

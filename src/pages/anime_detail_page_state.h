@@ -1,5 +1,7 @@
 #pragma once
+#include "core/latest_answer.h"
 #include "core/media_record.h"
+#include "pages/detail_models.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -28,12 +30,12 @@ class AnimeDetailPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString siteUrl READ siteUrl NOTIFY recordChanged)
     /// The synopsis as HTML; empty when the record has none.
     Q_PROPERTY(QString description READ description NOTIFY recordChanged)
-    /// Rows {label, value, link, last}: "Anilist" (the link) and the other facts, "null" when missing.
-    Q_PROPERTY(QVariantList facts READ facts NOTIFY recordChanged)
+    /// "Anilist" (the link) and the other facts, "null" when missing.
+    Q_PROPERTY(DetailFactsModel *facts READ facts CONSTANT)
     /// Whether the record has "externalLinks"; the links section exists only then.
     Q_PROPERTY(bool hasLinks READ hasLinks NOTIFY recordChanged)
-    /// Rows {site, url, last} of the external and streaming links.
-    Q_PROPERTY(QVariantList links READ links NOTIFY recordChanged)
+    /// The external and streaming links.
+    Q_PROPERTY(DetailLinksModel *links READ links CONSTANT)
 
     /// Header progress: scroll offset ÷ 96, at most 1.
     Q_PROPERTY(qreal progress READ progress NOTIFY headerChanged)
@@ -54,8 +56,8 @@ class AnimeDetailPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool hasNextPage READ hasNextPage NOTIFY charactersChanged)
     Q_PROPERTY(bool previousEnabled READ previousEnabled NOTIFY charactersChanged)
     Q_PROPERTY(bool nextEnabled READ hasNextPage NOTIFY charactersChanged)
-    /// Tiles {name, role, image, hasVoice, voiceName, voiceLanguage, voiceImage} in answer order.
-    Q_PROPERTY(QVariantList characterTiles READ characterTiles NOTIFY charactersChanged)
+    /// The tiles of the shown characters page, in answer order.
+    Q_PROPERTY(DetailCharactersModel *characterTiles READ characterTiles CONSTANT)
 
 public:
     static constexpr qreal kHeaderRange = 96;
@@ -73,9 +75,9 @@ public:
     [[nodiscard]] QString status() const { return text(QStringLiteral("status")); }
     [[nodiscard]] QString siteUrl() const { return text(QStringLiteral("siteUrl")); }
     [[nodiscard]] QString description() const { return text(QStringLiteral("description")); }
-    [[nodiscard]] QVariantList facts() const;
+    [[nodiscard]] DetailFactsModel *facts() const { return m_facts; }
     [[nodiscard]] bool hasLinks() const;
-    [[nodiscard]] QVariantList links() const;
+    [[nodiscard]] DetailLinksModel *links() const { return m_links; }
 
     [[nodiscard]] qreal progress() const { return m_progress; }
     [[nodiscard]] qreal headerFillOpacity() const;
@@ -88,7 +90,7 @@ public:
     [[nodiscard]] int currentPage() const;
     [[nodiscard]] bool hasNextPage() const;
     [[nodiscard]] bool previousEnabled() const { return hasCharacters() && currentPage() > 1; }
-    [[nodiscard]] QVariantList characterTiles() const;
+    [[nodiscard]] DetailCharactersModel *characterTiles() const { return m_tiles; }
 
     /// A scroll update of the content: offsets of 0 or more set the progress, negative ones
     /// (overscroll at the top) leave it.
@@ -106,7 +108,7 @@ public:
 
     /// Why a record cannot be shown here ("title" must be an object, "status" a text); empty when it can.
     [[nodiscard]] static QString validate(const QJsonObject &record);
-    /// One characters edge as the tile shows it.
+    /// One characters edge as the tile shows it (a row of DetailCharactersModel).
     [[nodiscard]] static QVariantMap characterTile(const QJsonObject &edge);
 
     void classBegin() override {}
@@ -122,10 +124,14 @@ private:
     [[nodiscard]] QString text(const QString &key) const;
     [[nodiscard]] QJsonObject pageInfo() const;
     void setCharacters(std::optional<QJsonObject> media);
+    void fillRecordRows();
 
     MediaRecordPtr m_record;
     QString m_buildError, m_buildStack;
     qreal m_progress = 0;
     std::optional<QJsonObject> m_characters;
-    quint64 m_generation = 0;
+    DetailFactsModel *m_facts;
+    DetailLinksModel *m_links;
+    DetailCharactersModel *m_tiles;
+    LatestAnswer m_latest{this};
 };

@@ -6,44 +6,39 @@
 
 CarouselPageState::CarouselPageState(QObject *parent)
     : QObject(parent)
+    , m_follower(this, [this] { rebuild(); })
 {
 }
 
 void CarouselPageState::setRecord(QObject *record)
 {
-    auto *typed = qobject_cast<MediaRecord *>(record);
-    if (m_record == typed && typed)
+    if (!m_follower.follow(record))
         return;
-    if (m_record)
-        disconnect(m_record, nullptr, this, nullptr);
-    m_record = typed;
-    if (m_record)
-        connect(m_record, &MediaRecord::changed, this, &CarouselPageState::rebuild);
     emit recordChanged();
     rebuild();
 }
 
 QVariantMap CarouselPageState::routeArgument() const
 {
-    if (!m_record)
+    if (!m_follower.record())
         return {};
-    return {{QStringLiteral("data"), QVariant::fromValue<QObject *>(m_record.data())}};
+    return {{QStringLiteral("data"), QVariant::fromValue<QObject *>(m_follower.record())}};
 }
 
 void CarouselPageState::rebuild()
 {
     m_banner = m_nativeTitle = m_buildError = m_buildStack = QString();
     m_shadowColor = QColor();
-    if (m_record) {
+    if (const MediaRecord *record = m_follower.record()) {
         try {
-            const QJsonValue native = m_record->value(QStringLiteral("title")).toObject().value(QStringLiteral("native"));
+            const QJsonValue native = record->value(QStringLiteral("title")).toObject().value(QStringLiteral("native"));
             if (!native.isString())
                 throw KetraError(QStringLiteral("the carousel entry has no native title (\"title\", \"native\")"));
-            const QJsonValue color = m_record->value(QStringLiteral("color"));
+            const QJsonValue color = record->value(QStringLiteral("color"));
             if (color.isString())
                 m_shadowColor = QColor::fromRgba(HexColor::fromHex(color.toString()));
             m_nativeTitle = native.toString();
-            m_banner = m_record->value(QStringLiteral("bannerImage")).toString();
+            m_banner = record->value(QStringLiteral("bannerImage")).toString();
         } catch (const KetraError &e) {
             m_buildError = QString::fromUtf8(e.what());
             m_buildStack = e.stackTrace();

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/media_record.h"
+#include "core/record_follower.h"
 
 #include <QColor>
 #include <QObject>
@@ -28,7 +28,7 @@ class CarouselPageState : public QObject
 public:
     explicit CarouselPageState(QObject *parent = nullptr);
 
-    [[nodiscard]] QObject *record() const { return m_record; }
+    [[nodiscard]] QObject *record() const { return m_follower.record(); }
     void setRecord(QObject *record);
     [[nodiscard]] QString banner() const { return m_banner; }
     [[nodiscard]] QString nativeTitle() const { return m_nativeTitle; }
@@ -44,7 +44,7 @@ signals:
 private:
     void rebuild();
 
-    QPointer<MediaRecord> m_record;
+    RecordFollower m_follower;
     QString m_banner, m_nativeTitle, m_buildError, m_buildStack;
     QColor m_shadowColor;
 };

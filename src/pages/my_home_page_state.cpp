@@ -2,7 +2,7 @@
 #include "core/analytics.h"
 #include "core/event_bus.h"
 #include "core/instances.h"
-#include "net/toast.h"
+#include "core/toast.h"
 
 #include <QDateTime>
 

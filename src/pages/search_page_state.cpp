@@ -6,7 +6,6 @@
 #include "core/instances.h"
 
 #include <QJsonArray>
-#include <QPointer>
 
 SearchPageState::SearchPageState(QObject *parent)
     : QObject(parent)
@@ -37,7 +36,7 @@ void SearchPageState::retry()
 
 QCoro::Task<> SearchPageState::loadData()
 {
-    const quint64 generation = ++m_generation;
+    const LatestAnswer::Ticket ticket = m_latest.take();
     if (m_search.isEmpty()) {
         m_failure.clear();
         m_model->clear();
@@ -51,11 +50,10 @@ QCoro::Task<> SearchPageState::loadData()
 
     const QJsonObject vars{{QStringLiteral("search"), m_search},
                            {QStringLiteral("sort"), QJsonArray{QStringLiteral("POPULARITY_DESC")}}};
-    QPointer<SearchPageState> self(this);
     std::optional<QJsonObject> data;
     if (GraphQLClient *client = Instances::client())
         data = co_await client->query(CatalogueQueries::mediaPage(), vars);
-    if (!self || generation != m_generation)
+    if (!ticket)
         co_return;  // a newer submit owns the results and the loading flag
     m_failure = data ? QString() : CatalogueQueries::kCannotReach;
     const QJsonArray media = data ? data->value(QStringLiteral("Page")).toObject().value(QStringLiteral("media")).toArray()

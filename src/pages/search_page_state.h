@@ -1,4 +1,5 @@
 #pragma once
+#include "core/latest_answer.h"
 #include "pages/media_list_model.h"
 
 #include <QCoro/QCoroTask>
@@ -56,5 +57,5 @@ private:
     bool m_loading = false;
     bool m_hasResults = false;
     QString m_failure;
-    quint64 m_generation = 0;
+    LatestAnswer m_latest{this};
 };

@@ -7,7 +7,6 @@
 
 #include <QDate>
 #include <QJsonArray>
-#include <QPointer>
 
 SeasonPageState::SeasonPageState(QObject *parent)
     : PagedListSource(parent)
@@ -143,7 +142,6 @@ QJsonObject SeasonPageState::variables() const
 
 QCoro::Task<> SeasonPageState::initData()
 {
-    ++m_generation;
     m_hasMore = true;
     m_page = 1;
     emit pagingChanged();
@@ -154,14 +152,13 @@ QCoro::Task<bool> SeasonPageState::loadData()
 {
     if (!m_hasMore)
         co_return true;
-    const quint64 generation = m_generation;
+    const LatestAnswer::Ticket ticket = m_latest.take();
     const QJsonObject vars = variables();
-    QPointer<SeasonPageState> self(this);
     std::optional<QJsonObject> data;
     if (GraphQLClient *client = Instances::client())
         data = co_await client->query(CatalogueQueries::mediaPage(), vars);
-    // A newer "Apply" started again at page 1: this answer belongs to the older choice.
-    if (!self || generation != m_generation)
+    // A newer load (an "Apply" that started again at page 1) owns the list now.
+    if (!ticket)
         co_return true;
     const QJsonArray media = CatalogueQueries::pageList(data, QStringLiteral("media"));
     if (media.isEmpty())

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/latest_answer.h"
 #include "pages/media_list_model.h"
 #include "widgets/paged_list_source.h"
 
@@ -83,7 +84,7 @@ private:
     MediaListModel *m_model;
     bool m_hasMore = false;
     int m_page = 1;
-    quint64 m_generation = 0;
+    LatestAnswer m_latest{this};
     QStringList m_genres;
     QString m_sort = kDefaultSort;
     QString m_year, m_season, m_status;

@@ -1,7 +1,7 @@
 // What the player screen shows of the record and of the controller's lists.
 #include "core/history_service.h"
 #include "core/media_fields.h"
-#include "net/toast.h"
+#include "core/toast.h"
 #include "playback/player_page_state.h"
 
 #include <QLocale>

@@ -4,7 +4,7 @@
 #include "core/history_service.h"
 #include "core/log.h"
 #include "net/net_utils.h"
-#include "net/toast.h"
+#include "core/toast.h"
 #include "playback/player_page_state.h"
 #include "playback/stream_rules.h"
 #include "playback/webvtt_parser.h"

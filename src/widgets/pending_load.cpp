@@ -1,7 +1,6 @@
 #include "widgets/pending_load.h"
 #include "core/guard.h"
-
-#include <QPointer>
+#include "core/latest_answer.h"
 
 PendingLoad::PendingLoad(QObject *parent)
     : QObject(parent)
@@ -17,16 +16,18 @@ PendingLoad *PendingLoad::start(QCoro::Task<QVariant> task, QObject *parent)
 
 QCoro::Task<> PendingLoad::follow(QCoro::Task<QVariant> task)
 {
-    QPointer<PendingLoad> self(this);
+    // The view may drop the load (and with it this object) before the task ends.
+    LatestAnswer latest(this);
+    const LatestAnswer::Ticket ticket = latest.take();
     try {
         QVariant value = co_await std::move(task);
-        if (self)
+        if (ticket)
             finish(Done, value, {});
     } catch (const std::exception &e) {
-        if (self)
+        if (ticket)
             finish(Failed, {}, QString::fromUtf8(e.what()));
     } catch (...) {
-        if (self)
+        if (ticket)
             finish(Failed, {}, QStringLiteral("unknown error"));
     }
 }

@@ -4,7 +4,6 @@
 #include "core/media_fields.h"
 
 #include <QJsonObject>
-#include <QLocale>
 
 namespace {
 bool present(const QJsonValue &value)
@@ -15,53 +14,16 @@ bool present(const QJsonValue &value)
 
 VideoCardState::VideoCardState(QObject *parent)
     : QObject(parent)
+    , m_follower(this, [this] { rebuild(); })
 {
 }
 
 void VideoCardState::setRecord(QObject *record)
 {
-    auto *typed = qobject_cast<MediaRecord *>(record);
-    if (m_record == typed && typed)
+    if (!m_follower.follow(record))
         return;
-    if (m_record)
-        disconnect(m_record, nullptr, this, nullptr);
-    m_record = typed;
-    if (m_record)
-        connect(m_record, &MediaRecord::changed, this, &VideoCardState::rebuild);
     emit recordChanged();
     rebuild();
-}
-
-std::optional<QString> VideoCardState::scoreBadgeText(const QJsonValue &averageScore)
-{
-    if (!present(averageScore) || !averageScore.isDouble())
-        return std::nullopt;
-    const double tenth = averageScore.toDouble() / 10.0;
-    QString text = QString::number(tenth, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QStringLiteral(".0");
-    return text + QStringLiteral("⭐");
-}
-
-QString VideoCardState::interpolated(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return QStringLiteral("null");
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        if (number == static_cast<double>(static_cast<qint64>(number)))
-            return QString::number(static_cast<qint64>(number));
-        return QString::number(number, 'g', QLocale::FloatingPointShortest);
-    }
-    case QJsonValue::String:
-        return value.toString();
-    default:
-        return QStringLiteral("[…]");
-    }
 }
 
 QString VideoCardState::airingAtText(qint64 airingAt, const QJsonValue &episode)
@@ -71,11 +33,12 @@ QString VideoCardState::airingAtText(qint64 airingAt, const QJsonValue &episode)
 
 QVariantMap VideoCardState::routeArgument() const
 {
-    if (!m_record)
+    MediaRecord *record = m_follower.record();
+    if (!record)
         return {};
-    if (present(m_record->value(QStringLiteral("airingAt"))))
-        return {{QStringLiteral("data"), m_record->value(QStringLiteral("media")).toObject().toVariantMap()}};
-    return {{QStringLiteral("data"), QVariant::fromValue<QObject *>(m_record.data())}};
+    if (present(record->value(QStringLiteral("airingAt"))))
+        return {{QStringLiteral("data"), record->value(QStringLiteral("media")).toObject().toVariantMap()}};
+    return {{QStringLiteral("data"), QVariant::fromValue<QObject *>(record)}};
 }
 
 void VideoCardState::fail(const QString &error)
@@ -88,14 +51,15 @@ void VideoCardState::rebuild()
 {
     m_title = m_cover = m_scoreText = m_airingText = m_releasedText = m_releasedEpisode = QString();
     m_buildError = m_buildStack = QString();
-    if (!m_record) {
+    if (!m_follower.record()) {
         emit contentChanged();
         return;
     }
-    const QJsonObject &json = m_record->json();
+    const QJsonObject &json = m_follower.record()->json();
     m_title = getEnimeTitle(json);
     m_cover = getEnimeImage(json);
-    m_scoreText = scoreBadgeText(json.value(QStringLiteral("averageScore"))).value_or(QString());
+    if (const auto score = ::scoreText(json.value(QStringLiteral("averageScore"))))
+        m_scoreText = *score + QStringLiteral("⭐");
 
     const QJsonValue airingAt = json.value(QStringLiteral("airingAt"));
     const QJsonValue airedAt = json.value(QStringLiteral("airedAt"));

@@ -1,11 +1,10 @@
 #pragma once
-#include "core/media_record.h"
+#include "core/record_follower.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
-#include <optional>
 
 /// What a VideoCard shows of its record, read by key from a record of any shape, and where a tap
 /// on its cover leads. A record the card cannot be built from gives a build error instead.
@@ -34,7 +33,7 @@ class VideoCardState : public QObject
 public:
     explicit VideoCardState(QObject *parent = nullptr);
 
-    [[nodiscard]] QObject *record() const { return m_record; }
+    [[nodiscard]] QObject *record() const { return m_follower.record(); }
     void setRecord(QObject *record);
     [[nodiscard]] QString title() const { return m_title; }
     [[nodiscard]] QString cover() const { return m_cover; }
@@ -46,12 +45,8 @@ public:
     [[nodiscard]] QString buildStack() const { return m_buildStack; }
     [[nodiscard]] QVariantMap routeArgument() const;
 
-    /// "8.5⭐" for 85, "8.0⭐" for 80: the score divided by 10 as a real number; nothing for null.
-    [[nodiscard]] static std::optional<QString> scoreBadgeText(const QJsonValue &averageScore);
     /// "EP3 - 06:13": the episode and the local time of the airing.
     [[nodiscard]] static QString airingAtText(qint64 airingAt, const QJsonValue &episode);
-    /// A JSON value as text interpolation writes it ("3", "null", "2.5").
-    [[nodiscard]] static QString interpolated(const QJsonValue &value);
 
 signals:
     void recordChanged();
@@ -61,7 +56,7 @@ private:
     void rebuild();
     void fail(const QString &error);
 
-    QPointer<MediaRecord> m_record;
+    RecordFollower m_follower;
     QString m_title, m_cover, m_scoreText, m_airingText, m_releasedText, m_releasedEpisode;
     QString m_buildError, m_buildStack;
 };

@@ -5,10 +5,11 @@
 #include "core/instances.h"
 #include "core/preferences.h"
 #include "core/theme_manager.h"
-#include "net/image_cache.h"
-#include "net/toast.h"
+#include "core/toast.h"
 #include "pages/airing_schedule_page_state.h"
+#include "support/app_window.h"
 #include "support/local_server.h"
+#include "support/quick_items.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -25,40 +26,11 @@
 
 Q_IMPORT_QML_PLUGIN(KetraPlugin)
 
+using QuickItems::clickAt;
+using QuickItems::findAll;
+using QuickItems::findItem;
+
 namespace {
-// Looks through the visual tree: popups and pages have no QObject parent there.
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QList<QQuickItem *> findAll(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> out;
-    if (!root)
-        return out;
-    if (root->objectName() == name)
-        out.append(root);
-    for (QQuickItem *child : root->childItems())
-        out.append(findAll(child, name));
-    return out;
-}
-
-void clickAt(QQuickWindow *window, QQuickItem *item, QPointF at = {-1, -1})
-{
-    if (at.x() < 0)
-        at = QPointF(item->width() / 2, item->height() / 2);
-    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(at).toPoint());
-}
-
 QObject *asObject(QVariant value)
 {
     if (value.metaType() == QMetaType::fromType<QJSValue>())
@@ -73,7 +45,7 @@ class TestAiringApp : public QObject
 
     QTemporaryDir m_data;
     std::unique_ptr<ServicesProcess> m_services;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<AppWindow> m_app;
     QQuickWindow *m_window = nullptr;
 
     QQuickItem *navigator() const { return findItem(m_window->contentItem(), QStringLiteral("navigator")); }
@@ -120,16 +92,9 @@ private slots:
         // The demo media (pictures) stay with the services' own data; only the metadata is ours.
         AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
         QCoro::waitFor(initInstances());
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        installImageCache(m_engine.get());
-        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Ketra/qml/Main.qml")));
-        QVERIFY(!m_engine->rootObjects().isEmpty());
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
-        QVERIFY(m_window);
-        m_window->resize(1280, 800);
-        m_window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        m_app = std::make_unique<AppWindow>();
+        QVERIFY(m_app->open(QSize(1280, 800)));
+        m_window = m_app->window();
     }
 
     // Built with the main page, the tab loads at start even while another tab is shown.
@@ -218,7 +183,7 @@ private slots:
         QQuickItem *system = inSheet(QStringLiteral("themeSystem"));
         QQuickItem *dark = inSheet(QStringLiteral("themeDark"));
         QVERIFY(system && dark);
-        QObject *theme = m_engine->singletonInstance<QObject *>(qmlTypeId("Ketra", 1, 0, "Theme"));
+        QObject *theme = m_app->engine()->singletonInstance<QObject *>(qmlTypeId("Ketra", 1, 0, "Theme"));
         const QColor primary = theme->property("primary").value<QColor>();
         QCOMPARE(system->property("color").value<QColor>(), primary);
         QVERIFY(dark->property("color").value<QColor>() != primary);
@@ -290,7 +255,7 @@ private slots:
         ThemeManager::setIsDark(false);
         openSheet();
         QCOMPARE(inSheet(QStringLiteral("themeLight"))->property("color").value<QColor>(),
-                 m_engine->singletonInstance<QObject *>(qmlTypeId("Ketra", 1, 0, "Theme"))->property("primary").value<QColor>());
+                 m_app->engine()->singletonInstance<QObject *>(qmlTypeId("Ketra", 1, 0, "Theme"))->property("primary").value<QColor>());
         QMetaObject::invokeMethod(meSheet(), "close");
     }
 
@@ -307,10 +272,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_window->close();
-        m_engine.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        m_app.reset();
         m_services.reset();
     }
 };

@@ -2,9 +2,11 @@
 #include "core/analytics.h"
 #include "core/app_config.h"
 #include "core/instances.h"
-#include "net/image_cache.h"
-#include "net/toast.h"
+#include "core/toast.h"
+#include "support/app_records.h"
+#include "support/app_window.h"
 #include "support/local_server.h"
+#include "support/quick_items.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -22,48 +24,16 @@
 
 Q_IMPORT_QML_PLUGIN(KetraPlugin)
 
-namespace {
-QStringList screenNames()
-{
-    QStringList names;
-    QFile file(Analytics::instance()->filePath());
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            const QJsonObject entry = QJsonDocument::fromJson(line).object();
-            if (entry.value(QStringLiteral("kind")).toString() == QLatin1String("screen"))
-                names.append(entry.value(QStringLiteral("name")).toString());
-        }
-    }
-    return names;
-}
-
-// Looks through the visual tree: pages made by the navigator have no QObject parent there.
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-void clickAt(QQuickWindow *window, QQuickItem *item)
-{
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-}
-}
+using AppRecords::screenNames;
+using QuickItems::clickAt;
+using QuickItems::findItem;
 
 class TestBrowseApp : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<ServicesProcess> m_services;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<AppWindow> m_app;
     QQuickWindow *m_window = nullptr;
 
     QQuickItem *navigator() const { return findItem(m_window->contentItem(), QStringLiteral("navigator")); }
@@ -84,15 +54,9 @@ private slots:
         QVERIFY(m_services->isRunning());
         AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
         QCoro::waitFor(initInstances());
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        installImageCache(m_engine.get());
-        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Ketra/qml/Main.qml")));
-        QVERIFY(!m_engine->rootObjects().isEmpty());
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
-        QVERIFY(m_window);
-        m_window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        m_app = std::make_unique<AppWindow>();
+        QVERIFY(m_app->open());
+        m_window = m_app->window();
     }
 
     void opensOnTheSeasonTab()
@@ -183,7 +147,7 @@ private slots:
     {
         QFETCH(QString, route);
         QFETCH(QString, page);
-        QObject *router = m_engine->singletonInstance<QObject *>(qmlTypeId("Ketra", 1, 0, "Router"));
+        QObject *router = m_app->engine()->singletonInstance<QObject *>(qmlTypeId("Ketra", 1, 0, "Router"));
         QVERIFY(router);
         bool pushed = false;
         QMetaObject::invokeMethod(router, "push", Q_RETURN_ARG(bool, pushed), Q_ARG(QString, route), Q_ARG(QVariant, QVariant()));
@@ -242,10 +206,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_window->close();
-        m_engine.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        m_app.reset();
         m_services.reset();
     }
 };

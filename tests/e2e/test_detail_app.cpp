@@ -1,3 +1,4 @@
+#include "../unit/services_http.h"
 #include "app/router.h"
 #include "app/startup_steps.h"
 #include "catalogue/queries.h"
@@ -5,10 +6,10 @@
 #include "core/instances.h"
 #include "core/media_fields.h"
 #include "core/media_record.h"
-#include "net/image_cache.h"
 #include "pages/anime_detail_page_state.h"
-#include "../unit/services_http.h"
+#include "support/app_window.h"
 #include "support/local_server.h"
+#include "support/quick_items.h"
 #include "support/test_env.h"
 
 #include <QGuiApplication>
@@ -28,37 +29,15 @@ Q_IMPORT_QML_PLUGIN(KetraPlugin)
 // chevron, its masonry at two window widths, the header, the pager, the character tiles, and
 // the build-failure view in place of a page that cannot be built.
 
-namespace {
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QList<QQuickItem *> findAll(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> out;
-    if (root->objectName() == name)
-        out.append(root);
-    for (QQuickItem *child : root->childItems())
-        out += findAll(child, name);
-    return out;
-}
-}
+using QuickItems::findAll;
+using QuickItems::findItem;
 
 class TestDetailApp : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<ServicesProcess> m_services;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<AppWindow> m_app;
     QQuickWindow *m_window = nullptr;
     QJsonObject m_paged;  // a catalogue record whose characters fill more than one page
     QList<MediaRecordPtr> m_records;
@@ -83,12 +62,8 @@ class TestDetailApp : public QObject
         m_records.append(MediaRecord::create(json));
         QVERIFY(router()->push(QStringLiteral("ketra://anime/detail"), QVariant::fromValue<QObject *>(m_records.last().data())));
     }
-    Router *router() const { return m_engine->singletonInstance<Router *>(qmlTypeId("Ketra", 1, 0, "Router")); }
-    void clickAt(QQuickItem *item)
-    {
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-    }
+    Router *router() const { return m_app->engine()->singletonInstance<Router *>(qmlTypeId("Ketra", 1, 0, "Router")); }
+    void clickAt(QQuickItem *item) { QuickItems::clickAt(m_window, item); }
     // Scrolls the detail page so that `item` is in the window.
     void scrollTo(QQuickItem *item)
     {
@@ -121,16 +96,9 @@ private slots:
         }
         QVERIFY(!m_paged.isEmpty());
 
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        installImageCache(m_engine.get());
-        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Ketra/qml/Main.qml")));
-        QVERIFY(!m_engine->rootObjects().isEmpty());
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
-        QVERIFY(m_window);
-        m_window->resize(900, 800);
-        m_window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        m_app = std::make_unique<AppWindow>();
+        QVERIFY(m_app->open(QSize(900, 800)));
+        m_window = m_app->window();
     }
 
     void cleanup() { backToMain(); }
@@ -215,8 +183,7 @@ private slots:
         scrollTo(previous);
         m_services->clearLog();
         clickAt(previous);
-        QTest::qWait(300);
-        QVERIFY(m_services->requestsTo(QStringLiteral("/graphql")).isEmpty());
+        QVERIFY(m_services->requestsBeforeMark(QStringLiteral("/graphql")).isEmpty());
         QCOMPARE(inTop(QStringLiteral("currentPage"))->property("text").toString(), QStringLiteral("1"));
 
         clickAt(inTop(QStringLiteral("nextPage")));
@@ -237,9 +204,9 @@ private slots:
         bool sawSilent = false;
         while (true) {
             const QList<QQuickItem *> tiles = findAll(top(), QStringLiteral("characterTile"));
-            QCOMPARE(tiles.size(), state->characterTiles().size());
+            QCOMPARE(tiles.size(), state->characterTiles()->count());
             for (QQuickItem *tile : tiles) {
-                const bool voiced = tile->property("tile").toMap().value(QStringLiteral("hasVoice")).toBool();
+                const bool voiced = tile->property("hasVoice").toBool();
                 QQuickItem *part = findItem(tile, QStringLiteral("characterPart"));
                 QCOMPARE(part->width(), voiced ? tile->width() / 2 : tile->width());
                 QCOMPARE(findItem(tile, QStringLiteral("voicePart"))->isVisible(), voiced);
@@ -277,8 +244,7 @@ private slots:
         QVERIFY(error && error->isVisible());
         QVERIFY(error->property("text").toString().contains(fault));
         QVERIFY(!inTop(QStringLiteral("detailSections")));
-        QTest::qWait(200);
-        QVERIFY(m_services->requestsTo(QStringLiteral("/graphql")).isEmpty());
+        QVERIFY(m_services->requestsBeforeMark(QStringLiteral("/graphql")).isEmpty());
         QMetaObject::invokeMethod(m_window, "back");
         QVERIFY(TestEnv::waitFor([&] { return depth() == 1; }));
     }

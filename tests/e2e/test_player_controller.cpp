@@ -3,10 +3,11 @@
 #include "core/instances.h"
 #include "core/media_record.h"
 #include "core/preferences.h"
-#include "net/toast.h"
+#include "core/toast.h"
 #include "playback/player_page_state.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/url_catcher.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -140,28 +141,6 @@ private:
     QList<std::pair<QTcpSocket *, QByteArray>> m_waiting;
 };
 }
-
-/// Takes the desktop's web addresses for the length of a test.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    explicit UrlCatcher(std::function<void(const QUrl &)> onUrl)
-        : m_onUrl(std::move(onUrl))
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
-    }
-    ~UrlCatcher() override
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    }
-public slots:
-    void open(const QUrl &url) { m_onUrl(url); }
-private:
-    std::function<void(const QUrl &)> m_onUrl;
-};
 
 class TestPlayerController : public QObject
 {

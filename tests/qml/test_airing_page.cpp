@@ -4,6 +4,7 @@
 #include "pages/airing_schedule_page_state.h"
 #include "support/catalogue_answers.h"
 #include "support/local_server.h"
+#include "support/quick_items.h"
 #include "support/test_env.h"
 
 #include <QDate>
@@ -20,25 +21,10 @@
 
 Q_IMPORT_QML_PLUGIN(KetraPlugin)
 
+using QuickItems::findAll;
+using QuickItems::findItem;
+
 namespace {
-QList<QQuickItem *> findAll(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> out;
-    if (!root)
-        return out;
-    if (root->objectName() == name)
-        out.append(root);
-    for (QQuickItem *child : root->childItems())
-        out.append(findAll(child, name));
-    return out;
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    const QList<QQuickItem *> all = findAll(root, name);
-    return all.isEmpty() ? nullptr : all.first();
-}
-
 using CatalogueAnswers::media;
 
 // `counts[i]` episodes airing at noon of day i.

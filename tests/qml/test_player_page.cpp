@@ -6,7 +6,9 @@
 #include "playback/player_controls_state.h"
 #include "playback/player_page_state.h"
 #include "support/local_server.h"
+#include "support/quick_items.h"
 #include "support/test_env.h"
+#include "support/url_catcher.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -30,18 +32,6 @@ QJsonValue fetch(QCoro::Task<QJsonValue> task)
     const auto result = TestEnv::run(std::move(task));
     return std::holds_alternative<QJsonValue>(result) ? std::get<QJsonValue>(result) : QJsonValue();
 }
-
-/// Takes the desktop's web addresses while it lives.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QUrl last;
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
-public slots:
-    void open(const QUrl &url) { last = url; }
-};
 
 /// One player page in a window of its own.
 struct Screen {
@@ -83,22 +73,9 @@ struct Screen {
     [[nodiscard]] PlayerControlsState *controls() const { return page->property("controls").value<PlayerControlsState *>(); }
     /// The visible-tree item named `name`, in the page or in the sheets of the window's overlay.
     [[nodiscard]] QQuickItem *find(const QString &name) const { return findIn(window.contentItem(), name); }
-    static QQuickItem *findIn(QQuickItem *item, const QString &name)
-    {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
+    static QQuickItem *findIn(QQuickItem *item, const QString &name) { return QuickItems::findItem(item, name); }
     [[nodiscard]] QObject *sheet(const char *name) const { return page->findChild<QObject *>(QLatin1String(name)); }
-    void click(QQuickItem *item) const
-    {
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(const_cast<QQuickWindow *>(&window), Qt::LeftButton, {}, centre.toPoint());
-    }
+    void click(QQuickItem *item) const { QuickItems::clickAt(const_cast<QQuickWindow *>(&window), item); }
     [[nodiscard]] bool playing() const
     {
         return TestEnv::waitFor([this] { return state()->showsPlayer() && state()->player()->renderedFrames() > 0; }, 30000);

@@ -1,8 +1,14 @@
+#include "support/local_server.h"
+#include "support/quick_items.h"
 #include "support/test_env.h"
+#include "support/url_catcher.h"
 #include "widgets/pending_load.h"
 #include "widgets/scalable_tap_rule.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -40,6 +46,31 @@ private:
             throw std::runtime_error("schedule failed");
         co_return QStringLiteral("loaded");
     }
+};
+
+// `text` as a JavaScript string literal.
+QByteArray jsString(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+// Takes the addresses of one scheme that is not the web's, as a desktop handler would.
+class SchemeCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SchemeCatcher(const QString &scheme)
+        : m_scheme(scheme)
+    {
+        QDesktopServices::setUrlHandler(m_scheme, this, "open");
+    }
+    ~SchemeCatcher() override { QDesktopServices::unsetUrlHandler(m_scheme); }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+private:
+    QString m_scheme;
 };
 
 // A window with one QML scene made from `source`.
@@ -100,6 +131,58 @@ private slots:
         QFETCH(QByteArray, source);
         Scene scene(source);
         QVERIFY2(scene.root, qPrintable(scene.errors));
+    }
+
+    // Descriptions fetch none of their pictures, in either text format. The plain Text rows are
+    // the control: the same HTML there does fetch, so the check can see a fetch.
+    void descriptionsFetchNoPictures_data()
+    {
+        QTest::addColumn<QByteArray>("component");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<bool>("fetches");
+        QTest::newRow("description, styled text") << QByteArray("DescriptionText { html") << QByteArray("Text.StyledText") << false;
+        QTest::newRow("description, rich text") << QByteArray("DescriptionText { html") << QByteArray("Text.RichText") << false;
+        QTest::newRow("plain Text, styled text") << QByteArray("Text { text") << QByteArray("Text.StyledText") << true;
+        QTest::newRow("plain Text, rich text") << QByteArray("Text { text") << QByteArray("Text.RichText") << true;
+    }
+
+    void descriptionsFetchNoPictures()
+    {
+        QFETCH(QByteArray, component);
+        QFETCH(QByteArray, format);
+        QFETCH(bool, fetches);
+        LocalServer server;
+        const QString html = QStringLiteral("<p>Before <img src=\"%1\" width=20 height=20> between <IMG\nSRC='%2'/> after</p>")
+                                 .arg(server.url(QStringLiteral("/a.png")), server.url(QStringLiteral("/b.png")));
+        Scene scene(component + ": " + jsString(html) + "; width: 300; textFormat: " + format + " }");
+        QVERIFY2(scene.root, qPrintable(scene.errors));
+        (void)scene.window.grabWindow();
+        if (fetches)
+            QVERIFY(TestEnv::waitFor([&] { return !server.seen().isEmpty(); }));
+        else
+            QCOMPARE(server.seenBeforeMark().size(), 0);
+        QVERIFY(scene.root->property("text").toString().contains(QStringLiteral("between")));
+    }
+
+    // The details sheet opens a description's links only as web addresses, in the browser.
+    void detailsSheetOpensOnlyWebLinks()
+    {
+        Scene scene("Item { width: 480; height: 640\n"
+                    "  DetailsSheet { objectName: \"sheet\"; title: \"T\"; description: \"<a href='x'>x</a>\" } }");
+        QVERIFY2(scene.root, qPrintable(scene.errors));
+        QObject *sheet = scene.root->findChild<QObject *>(QStringLiteral("sheet"));
+        QVERIFY(QMetaObject::invokeMethod(sheet, "open"));
+        QQuickItem *description = nullptr;
+        QVERIFY(TestEnv::waitFor([&] {
+            description = QuickItems::findItem(scene.window.contentItem(), QStringLiteral("description"));
+            return description && description->isVisible();
+        }));
+        UrlCatcher web;
+        SchemeCatcher other(QStringLiteral("ketra-test"));
+        for (const char *link : {"ketra-test:open-me", "https://127.0.0.1/page"})
+            QVERIFY(QMetaObject::invokeMethod(description, "linkActivated", Q_ARG(QString, QString::fromLatin1(link))));
+        QCOMPARE(other.opened, QList<QUrl>());
+        QCOMPARE(web.opened, QList<QUrl>{QUrl(QStringLiteral("https://127.0.0.1/page"))});
     }
 
     void sizesOfTheRoundButtons()

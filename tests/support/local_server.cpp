@@ -1,11 +1,16 @@
 #include "support/local_server.h"
+#include "support/test_env.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <memory>
 
 QByteArray LocalServer::Seen::header(const QByteArray &name) const
 {
@@ -14,6 +19,19 @@ QByteArray LocalServer::Seen::header(const QByteArray &name) const
             return value;
     }
     return {};
+}
+
+namespace {
+// Lets pending events run, then sends a request of the test's own to `url` and waits until
+// `logged` sees it in the server's log.
+void sendMark(const QString &url, const std::function<bool()> &logged)
+{
+    QCoreApplication::processEvents();
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+    if (!TestEnv::waitFor(logged))
+        qFatal("the server never logged the test's marker %s", qPrintable(url));
+}
 }
 
 LocalServer::LocalServer()
@@ -42,6 +60,20 @@ void LocalServer::answer(const QString &path, CannedAnswer answer)
 void LocalServer::answer(const QString &path, std::function<CannedAnswer(const Seen &)> handler)
 {
     m_answers.insert(path, std::move(handler));
+}
+
+QList<LocalServer::Seen> LocalServer::seenBeforeMark()
+{
+    const QString mark = QStringLiteral("/test-mark/%1").arg(++m_marks);
+    qsizetype at = -1;
+    sendMark(url(mark), [&] {
+        for (qsizetype i = 0; i < m_seen.size() && at < 0; ++i) {
+            if (m_seen.at(i).path == mark)
+                at = i;
+        }
+        return at >= 0;
+    });
+    return m_seen.mid(0, at);
 }
 
 QString LocalServer::url(const QString &path) const
@@ -100,6 +132,28 @@ QList<QJsonObject> ServicesProcess::requestsTo(const QString &prefix) const
 {
     QList<QJsonObject> out;
     for (const QJsonObject &request : requests()) {
+        if (request.value(QStringLiteral("path")).toString().startsWith(prefix))
+            out.append(request);
+    }
+    return out;
+}
+
+QList<QJsonObject> ServicesProcess::requestsBeforeMark(const QString &prefix)
+{
+    const QString mark = QStringLiteral("/test-mark/%1").arg(++m_marks);
+    QList<QJsonObject> before;
+    sendMark(m_baseUrl + mark, [&] {
+        const QList<QJsonObject> logged = requests();
+        for (qsizetype i = 0; i < logged.size(); ++i) {
+            if (logged.at(i).value(QStringLiteral("path")).toString() == mark) {
+                before = logged.mid(0, i);
+                return true;
+            }
+        }
+        return false;
+    });
+    QList<QJsonObject> out;
+    for (const QJsonObject &request : before) {
         if (request.value(QStringLiteral("path")).toString().startsWith(prefix))
             out.append(request);
     }

@@ -34,6 +34,8 @@ public:
     void answer(const QString &path, std::function<CannedAnswer(const Seen &)> handler);
     [[nodiscard]] QString url(const QString &path = {}) const;
     [[nodiscard]] const QList<Seen> &seen() const { return m_seen; }
+    /// The requests seen before now, without waiting a fixed time (see ServicesProcess::requestsBeforeMark).
+    [[nodiscard]] QList<Seen> seenBeforeMark();
     void clearSeen() { m_seen.clear(); }
 
 private:
@@ -41,6 +43,7 @@ private:
     quint16 m_port = 0;
     QHash<QString, std::function<CannedAnswer(const Seen &)>> m_answers;
     QList<Seen> m_seen;
+    int m_marks = 0;
 };
 
 /// The ketra-services binary started for a test, with its own request log.
@@ -56,6 +59,10 @@ public:
     [[nodiscard]] QList<QJsonObject> requests() const;
     /// Logged requests whose path starts with `prefix`.
     [[nodiscard]] QList<QJsonObject> requestsTo(const QString &prefix) const;
+    /// Requests to `prefix` that the app sent before now, without waiting a fixed time: the test
+    /// sends a marker request of its own after letting pending events run, and waits until the
+    /// request count shows the marker; what the app sent earlier is logged before it.
+    [[nodiscard]] QList<QJsonObject> requestsBeforeMark(const QString &prefix);
     void clearLog();
 
 private:
@@ -63,4 +70,5 @@ private:
     QTemporaryDir m_dir;
     QString m_logPath;
     QString m_baseUrl;
+    int m_marks = 0;
 };

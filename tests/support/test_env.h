@@ -26,6 +26,26 @@ std::variant<T, QString> run(QCoro::Task<T> task)
     return QCoro::waitFor(wrapper(std::move(task)));
 }
 
+/// Runs a task to its end and answers its value; a task that throws ends the test run.
+template<typename T>
+T awaited(QCoro::Task<T> task)
+{
+    auto result = run(std::move(task));
+    if (auto *error = std::get_if<QString>(&result))
+        qFatal("task threw: %s", qPrintable(*error));
+    return std::get<T>(std::move(result));
+}
+
+/// Runs a task without a value to its end; a task that throws ends the test run.
+inline void awaited(QCoro::Task<> task)
+{
+    auto wrap = [](QCoro::Task<> inner) -> QCoro::Task<bool> {
+        co_await std::move(inner);
+        co_return true;
+    };
+    (void)awaited(wrap(std::move(task)));
+}
+
 /// Points the XDG config, data and cache directories at a fresh temporary directory, so that
 /// a test run touches nothing of the user's. Call before the application object is made.
 void isolate();

@@ -8,6 +8,7 @@
 #include "pages/airing_schedule_page_state.h"
 #include "pages/carousel_page_state.h"
 #include "pages/me_page_state.h"
+#include "support/app_records.h"
 #include "support/catalogue_answers.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <ctime>
+
+using AppRecords::variablesOf;
 
 namespace {
 qint64 utcSeconds(const char *iso)
@@ -34,14 +37,6 @@ void useZone(const QByteArray &zone)
 {
     qputenv("TZ", zone);
     tzset();
-}
-
-QJsonObject variablesOf(const QJsonObject &request)
-{
-    return QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8())
-        .object()
-        .value(QStringLiteral("variables"))
-        .toObject();
 }
 
 QString queryOf(const QJsonObject &request)

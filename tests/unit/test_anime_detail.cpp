@@ -6,10 +6,12 @@
 #include "core/map_indexed.h"
 #include "core/media_fields.h"
 #include "core/theme_state.h"
-#include "net/toast.h"
+#include "core/toast.h"
 #include "pages/anime_detail_page_state.h"
 #include "services_http.h"
+#include "support/app_records.h"
 #include "support/local_server.h"
+#include "support/model_rows.h"
 #include "support/test_env.h"
 #include "widgets/card_grid_rule.h"
 #include "widgets/waterfall_layout.h"
@@ -18,51 +20,23 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 // The detail page's state against ketra-services: facts, header progress, the characters pager
 // with what it sends, validation of the record, and the masonry's column rule.
 
+using AppRecords::screenNames;
+using AppRecords::variablesOf;
+using TestEnv::awaited;
+
 namespace {
-void awaited(QCoro::Task<> task)
-{
-    auto wrap = [](QCoro::Task<> t) -> QCoro::Task<bool> {
-        co_await std::move(t);
-        co_return true;
-    };
-    auto result = TestEnv::run(wrap(std::move(task)));
-    if (auto *error = std::get_if<QString>(&result))
-        qFatal("task threw: %s", qPrintable(*error));
-}
-
-QJsonObject variablesOf(const QJsonObject &request)
-{
-    return QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8())
-        .object()
-        .value(QStringLiteral("variables"))
-        .toObject();
-}
-
-QStringList screenNames()
-{
-    QStringList names;
-    QFile file(Analytics::instance()->filePath());
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            const QJsonObject entry = QJsonDocument::fromJson(line).object();
-            if (entry.value(QStringLiteral("kind")).toString() == QLatin1String("screen"))
-                names.append(entry.value(QStringLiteral("name")).toString());
-        }
-    }
-    return names;
-}
-
 QStringList factValues(const AnimeDetailPageState &state)
 {
     QStringList values;
-    for (const QVariant &row : state.facts())
-        values.append(row.toMap().value(QStringLiteral("value")).toString());
+    for (const QVariantMap &row : rowsOf(state.facts()))
+        values.append(row.value(QStringLiteral("value")).toString());
     return values;
 }
 }
@@ -136,11 +110,11 @@ private slots:
         const MediaRecordPtr record = MediaRecord::create(m_paged);
         AnimeDetailPageState state;
         state.setRecord(record.data());
-        const QVariantList facts = state.facts();
+        const QList<QVariantMap> facts = rowsOf(state.facts());
         QCOMPARE(facts.size(), 7);
         QStringList labels;
-        for (const QVariant &row : facts)
-            labels.append(row.toMap().value(QStringLiteral("label")).toString());
+        for (const QVariantMap &row : facts)
+            labels.append(row.value(QStringLiteral("label")).toString());
         QCOMPARE(labels, (QStringList{"Anilist", "SeasonYear", "Episodes", "CountryOfOrigin", "Native", "UserPreferred", "English"}));
         const QJsonObject title = m_paged[u"title"].toObject();
         auto textOf = [](const QJsonValue &v) { return v.isDouble() ? QString::number(v.toInt()) : v.isNull() ? QStringLiteral("null") : v.toString(); };
@@ -150,10 +124,10 @@ private slots:
                                                  textOf(title[u"english"])}));
         QVERIFY(state.siteUrl().startsWith(m_services->baseUrl()));
         // Only the AniList row is a link; no gap after the last row.
-        QVERIFY(facts.first().toMap().value(QStringLiteral("link")).toBool());
-        QVERIFY(!facts.at(1).toMap().value(QStringLiteral("link")).toBool());
-        QVERIFY(facts.last().toMap().value(QStringLiteral("last")).toBool());
-        QVERIFY(!facts.first().toMap().value(QStringLiteral("last")).toBool());
+        QVERIFY(facts.first().value(QStringLiteral("link")).toBool());
+        QVERIFY(!facts.at(1).value(QStringLiteral("link")).toBool());
+        QVERIFY(facts.last().value(QStringLiteral("last")).toBool());
+        QVERIFY(!facts.first().value(QStringLiteral("last")).toBool());
         QCOMPARE(state.title(), getEnimeTitle(m_paged));
         QCOMPARE(state.cover(), m_paged[u"coverImage"][u"large"].toString());
     }
@@ -192,18 +166,72 @@ private slots:
         AnimeDetailPageState state;
         state.setRecord(with.data());
         QVERIFY(state.hasLinks());
-        const QVariantList links = state.links();
+        const QList<QVariantMap> links = rowsOf(state.links());
         QCOMPARE(links.size(), 2);
-        QCOMPARE(links.at(1).toMap().value(QStringLiteral("site")).toString(), QStringLiteral("Stream"));
-        QCOMPARE(links.at(1).toMap().value(QStringLiteral("url")).toString(), QStringLiteral("http://127.0.0.1/b"));
-        QVERIFY(links.at(1).toMap().value(QStringLiteral("last")).toBool());
+        QCOMPARE(links.at(1).value(QStringLiteral("site")).toString(), QStringLiteral("Stream"));
+        QCOMPARE(links.at(1).value(QStringLiteral("url")).toString(), QStringLiteral("http://127.0.0.1/b"));
+        QVERIFY(links.at(1).value(QStringLiteral("last")).toBool());
         QCOMPARE(state.description(), QStringLiteral("<b>Hi</b>"));
 
         const MediaRecordPtr without = MediaRecord::create({{"title", QJsonObject()}, {"status", "FINISHED"}});
         state.setRecord(without.data());
         QVERIFY(!state.hasLinks());
-        QVERIFY(state.links().isEmpty());
+        QCOMPARE(state.links()->count(), 0);
         QCOMPARE(state.description(), QString());
+    }
+
+    // New rows change a model in place: changed rows report dataChanged, rows past the old end
+    // are inserted and surplus ones removed; the model is never reset, so delegates stay.
+    void rowsChangeInPlace_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QList<int>>("changed");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("removed");
+        QTest::newRow("same rows: nothing") << QStringList{"a", "b"} << QStringList{"a", "b"} << QList<int>{} << 0 << 0;
+        QTest::newRow("one row differs") << QStringList{"a", "b", "c"} << QStringList{"a", "x", "c"} << QList<int>{1} << 0 << 0;
+        QTest::newRow("longer: the old last row changes too")
+            << QStringList{"a", "b"} << QStringList{"a", "b", "c", "d"} << QList<int>{1} << 2 << 0;
+        QTest::newRow("shorter") << QStringList{"a", "b", "c"} << QStringList{"a", "b"} << QList<int>{1} << 0 << 1;
+        QTest::newRow("from none") << QStringList{} << QStringList{"a"} << QList<int>{} << 1 << 0;
+        QTest::newRow("to none") << QStringList{"a", "b"} << QStringList{} << QList<int>{} << 0 << 2;
+    }
+
+    void rowsChangeInPlace()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QList<int>, changed);
+        QFETCH(int, inserted);
+        QFETCH(int, removed);
+        auto linksOf = [](const QStringList &sites) {
+            QJsonArray links;
+            for (const QString &site : sites)
+                links.append(QJsonObject{{"site", site}, {"url", "http://127.0.0.1/" + site}});
+            return MediaRecord::create({{"title", QJsonObject()}, {"status", "FINISHED"}, {"externalLinks", links}});
+        };
+        const MediaRecordPtr first = linksOf(before);
+        const MediaRecordPtr second = linksOf(after);
+        AnimeDetailPageState state;
+        state.setRecord(first.data());
+        DetailLinksModel *model = state.links();
+        QSignalSpy dataChanged(model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserts(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removals(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        state.setRecord(second.data());
+        QList<int> changedRows;
+        for (const QList<QVariant> &signal : dataChanged)
+            changedRows.append(signal.first().toModelIndex().row());
+        QCOMPARE(changedRows, changed);
+        QCOMPARE(inserts.isEmpty() ? 0 : inserts.first().at(2).toInt() - inserts.first().at(1).toInt() + 1, inserted);
+        QCOMPARE(removals.isEmpty() ? 0 : removals.first().at(2).toInt() - removals.first().at(1).toInt() + 1, removed);
+        QCOMPARE(resets.count(), 0);
+        QStringList sites;
+        for (const QVariantMap &row : rowsOf(model))
+            sites.append(row.value(QStringLiteral("site")).toString());
+        QCOMPARE(sites, after);
     }
 
     void headerProgress_data()
@@ -274,8 +302,7 @@ private slots:
         state.setRecord(&notARecord);
         QCOMPARE(state.buildError(), AnimeDetailPageState::kNoRecord);
         state.componentComplete();
-        QTest::qWait(200);
-        QVERIFY(catalogueRequests().isEmpty());
+        QVERIFY(m_services->requestsBeforeMark(QStringLiteral("/graphql")).isEmpty());
     }
 
     // A record the page cannot show gives a build error and asks nothing of the catalogue.
@@ -293,8 +320,7 @@ private slots:
         QVERIFY2(state.buildError().contains(fault), qPrintable(state.buildError()));
         QVERIFY(!state.buildStack().isEmpty());
         state.componentComplete();
-        QTest::qWait(200);
-        QVERIFY(catalogueRequests().isEmpty());
+        QVERIFY(m_services->requestsBeforeMark(QStringLiteral("/graphql")).isEmpty());
         QVERIFY(!state.hasCharacters());
     }
 
@@ -310,13 +336,12 @@ private slots:
         QCOMPARE(state.currentPage(), 1);
         QVERIFY(!state.previousEnabled());
         QVERIFY(!state.hasNextPage());
-        QVERIFY(!state.characterTiles().isEmpty());
+        QVERIFY(state.characterTiles()->count() > 0);
         // A single page: both arrows send nothing.
         m_services->clearLog();
         state.previousPage();
         state.nextPage();
-        QTest::qWait(300);
-        QVERIFY(catalogueRequests().isEmpty());
+        QVERIFY(m_services->requestsBeforeMark(QStringLiteral("/graphql")).isEmpty());
         QCOMPARE(state.currentPage(), 1);
     }
 
@@ -334,23 +359,22 @@ private slots:
 
         m_services->clearLog();
         state.previousPage();
-        QTest::qWait(300);
-        QVERIFY(catalogueRequests().isEmpty());
+        QVERIFY(m_services->requestsBeforeMark(QStringLiteral("/graphql")).isEmpty());
 
         int page = 1;
         QStringList seenNames;
         while (state.hasNextPage()) {
-            const QVariantList before = state.characterTiles();
+            const QList<QVariantMap> before = rowsOf(state.characterTiles());
             m_services->clearLog();
             state.nextPage();
             QCOMPARE(state.currentPage(), page);  // still the shown page
-            QCOMPARE(state.characterTiles(), before);
+            QCOMPARE(rowsOf(state.characterTiles()), before);
             QVERIFY(TestEnv::waitFor([&] { return state.currentPage() == page + 1; }));
             ++page;
             QCOMPARE(catalogueRequests().size(), 1);
             QCOMPARE(variablesOf(catalogueRequests().first()), (QJsonObject{{"id", m_paged[u"id"]}, {"page", page}}));
             QVERIFY(state.previousEnabled());
-            const QString first = state.characterTiles().first().toMap().value(QStringLiteral("name")).toString();
+            const QString first = state.characterTiles()->get(0).value(QStringLiteral("name")).toString();
             QVERIFY2(!seenNames.contains(first), "a new page shows other characters");
             seenNames.append(first);
             QVERIFY(page < 10);
@@ -358,8 +382,7 @@ private slots:
         QVERIFY(page >= 2);
         m_services->clearLog();
         state.nextPage();
-        QTest::qWait(300);
-        QVERIFY(catalogueRequests().isEmpty());
+        QVERIFY(m_services->requestsBeforeMark(QStringLiteral("/graphql")).isEmpty());
         QCOMPARE(state.currentPage(), page);
 
         state.previousPage();
@@ -394,7 +417,7 @@ private slots:
         QCOMPARE(failing.seen().size(), 1);
         QVERIFY(!state.hasCharacters());
         QVERIFY(!state.characters().isValid());
-        QVERIFY(state.characterTiles().isEmpty());
+        QCOMPARE(state.characterTiles()->count(), 0);
         QVERIFY(!state.previousEnabled());
         QVERIFY(!state.hasNextPage());
     }
@@ -445,12 +468,12 @@ private slots:
         awaited(state.fetchCharacters());
         const QJsonArray edges = state.characters().toMap().value(QStringLiteral("characters")).toMap()
                                      .value(QStringLiteral("edges")).toJsonArray();
-        const QVariantList tiles = state.characterTiles();
+        const QList<QVariantMap> tiles = rowsOf(state.characterTiles());
         QCOMPARE(tiles.size(), edges.size());
         for (qsizetype i = 0; i < edges.size(); ++i) {
             const bool voiced = !edges.at(i)[u"voiceActorRoles"].toArray().isEmpty();
-            QCOMPARE(tiles.at(i).toMap().value(QStringLiteral("hasVoice")).toBool(), voiced);
-            QCOMPARE(tiles.at(i).toMap().value(QStringLiteral("name")).toString(),
+            QCOMPARE(tiles.at(i).value(QStringLiteral("hasVoice")).toBool(), voiced);
+            QCOMPARE(tiles.at(i).value(QStringLiteral("name")).toString(),
                      edges.at(i)[u"node"][u"name"][u"userPreferred"].toString());
         }
     }

@@ -1,5 +1,6 @@
 #include "app/error_hooks.h"
 #include "app/router.h"
+#include "app/screenshots.h"
 #include "core/analytics.h"
 #include "core/event_bus.h"
 #include "core/guard.h"
@@ -7,6 +8,9 @@
 #include "core/media_record.h"
 #include "core/preferences.h"
 #include "core/theme_manager.h"
+#include "core/theme_state.h"
+#include "core/toast.h"
+#include "net/launchers.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTimer>
@@ -20,6 +24,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+
+Q_IMPORT_QML_PLUGIN(KetraPlugin)
 
 namespace {
 QCoro::Task<> failLater()
@@ -56,6 +64,35 @@ class TestAppRoot : public QObject
     Q_OBJECT
 
 private slots:
+    // QML's singletons are the very objects the C++ side signals on and calls: a second instance
+    // made by QML would hear nothing (toasts never shown, a screenshot without its window).
+    void qmlSingletonsAreTheCppInstances_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QObject *>("instance");
+        QTest::newRow("Toasts") << QStringLiteral("Toasts") << static_cast<QObject *>(Toasts::instance());
+        QTest::newRow("Screenshots") << QStringLiteral("Screenshots") << static_cast<QObject *>(Screenshots::instance());
+        QTest::newRow("Launchers") << QStringLiteral("Launchers") << static_cast<QObject *>(Launchers::instance());
+        QTest::newRow("Instances") << QStringLiteral("Instances") << static_cast<QObject *>(InstancesInfo::instance());
+        QTest::newRow("Analytics") << QStringLiteral("Analytics") << static_cast<QObject *>(Analytics::instance());
+        QTest::newRow("EventBus") << QStringLiteral("EventBus") << static_cast<QObject *>(EventBus::instance());
+        QTest::newRow("Theme") << QStringLiteral("Theme") << static_cast<QObject *>(ThemeState::instance());
+    }
+
+    void qmlSingletonsAreTheCppInstances()
+    {
+        QFETCH(QString, name);
+        QFETCH(QObject *, instance);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent module(&engine);
+        module.setData("import QtQml\nimport Ketra\nQtObject {}", QUrl());
+        QVERIFY2(module.isReady(), qPrintable(module.errorString()));
+        const int type = qmlTypeId("Ketra", 1, 0, qPrintable(name));
+        QVERIFY2(type >= 0, qPrintable(name));
+        QCOMPARE(engine.singletonInstance<QObject *>(type), instance);
+    }
+
     void darkModeChoiceSurvivesARestart()
     {
         QTemporaryDir dir;

@@ -6,6 +6,7 @@
 #include "pages/home_page_state.h"
 #include "pages/search_page_state.h"
 #include "pages/season_page_state.h"
+#include "support/app_records.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
 
@@ -18,53 +19,16 @@
 #include <QTest>
 #include <QUrlQuery>
 
-namespace {
-QJsonObject variablesOf(const QJsonObject &request)
-{
-    return QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8())
-        .object()
-        .value(QStringLiteral("variables"))
-        .toObject();
-}
+using AppRecords::variablesOf;
+using TestEnv::awaited;
 
+namespace {
 QList<int> idsOf(const MediaListModel *model)
 {
     QList<int> ids;
     for (const MediaRecordPtr &record : model->records())
         ids.append(record->value(QStringLiteral("id")).toInt());
     return ids;
-}
-
-QStringList searchTerms()
-{
-    QStringList terms;
-    QFile file(Analytics::instance()->filePath());
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            const QJsonObject entry = QJsonDocument::fromJson(line).object();
-            if (entry.value(QStringLiteral("kind")).toString() == QLatin1String("search"))
-                terms.append(entry.value(QStringLiteral("term")).toString());
-        }
-    }
-    return terms;
-}
-
-template<typename T>
-T awaited(QCoro::Task<T> task)
-{
-    auto result = TestEnv::run(std::move(task));
-    if (auto *error = std::get_if<QString>(&result))
-        qFatal("task threw: %s", qPrintable(*error));
-    return std::get<T>(result);
-}
-
-void awaited(QCoro::Task<> task)
-{
-    auto wrap = [](QCoro::Task<> t) -> QCoro::Task<bool> {
-        co_await std::move(t);
-        co_return true;
-    };
-    awaited(wrap(std::move(task)));
 }
 
 // What a task threw, or an empty text when it ended.
@@ -356,9 +320,8 @@ private slots:
         QVERIFY(!page.nothingFound());
         QVERIFY(!page.loading());
         QCOMPARE(page.model()->count(), 0);
-        QTest::qWait(50);
-        QCOMPARE(catalogueRequests().size(), 0);
-        QCOMPARE(searchTerms().last(), QString());
+        QCOMPARE(m_services->requestsBeforeMark(QStringLiteral("/graphql")).size(), 0);
+        QCOMPARE(AppRecords::analytics(QStringLiteral("search"), QStringLiteral("term")).last(), QString());
     }
 
     void searchSendsTextAndSortOnly()
@@ -371,7 +334,7 @@ private slots:
         QCOMPARE(variablesOf(catalogueRequests().first()),
                  QJsonObject({{"search", "a"}, {"sort", QJsonArray{"POPULARITY_DESC"}}}));
         QVERIFY(page.model()->count() > 1);
-        QCOMPARE(searchTerms().last(), QStringLiteral("a"));
+        QCOMPARE(AppRecords::analytics(QStringLiteral("search"), QStringLiteral("term")).last(), QStringLiteral("a"));
         int previous = std::numeric_limits<int>::max();
         for (const MediaRecordPtr &record : page.model()->records()) {  // most popular first
             const int popularity = record->value(QStringLiteral("popularity")).toInt();

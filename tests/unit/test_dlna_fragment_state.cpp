@@ -3,7 +3,7 @@
 #include "cast/device_manager.h"
 #include "cast/dlna_manager.h"
 #include "core/app_config.h"
-#include "net/toast.h"
+#include "core/toast.h"
 #include "support/fake_renderer.h"
 #include "support/test_env.h"
 

@@ -1,6 +1,6 @@
 #include "api/episode_api.h"
 #include "core/app_config.h"
-#include "net/toast.h"
+#include "core/toast.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
 

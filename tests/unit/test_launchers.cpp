@@ -1,7 +1,7 @@
 #include "app/screenshots.h"
 #include "core/app_config.h"
 #include "net/launchers.h"
-#include "net/toast.h"
+#include "core/toast.h"
 #include "support/test_env.h"
 
 #include <QDesktopServices>

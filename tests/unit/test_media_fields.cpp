@@ -30,6 +30,48 @@ class TestMediaFields : public QObject
     Q_OBJECT
 
 private slots:
+    void scoreMark_data()
+    {
+        QTest::addColumn<QJsonValue>("score");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("85") << QJsonValue(85) << QStringLiteral("8.5");
+        QTest::newRow("80") << QJsonValue(80) << QStringLiteral("8.0");
+        QTest::newRow("100") << QJsonValue(100) << QStringLiteral("10.0");
+        QTest::newRow("0") << QJsonValue(0) << QStringLiteral("0.0");
+        QTest::newRow("7") << QJsonValue(7) << QStringLiteral("0.7");
+        QTest::newRow("a real score") << QJsonValue(72.5) << QStringLiteral("7.25");
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << QString();
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << QString();
+        QTest::newRow("a text is no score") << QJsonValue(QStringLiteral("85")) << QString();
+    }
+
+    void scoreMark()
+    {
+        QFETCH(QJsonValue, score);
+        QFETCH(QString, text);
+        QCOMPARE(::scoreText(score).value_or(QString()), text);
+    }
+
+    // JSON values as text interpolation writes them: the facts and links of the detail page.
+    void interpolatedText_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole number") << QJsonValue(3) << QStringLiteral("3");
+        QTest::newRow("real number") << QJsonValue(2.5) << QStringLiteral("2.5");
+        QTest::newRow("text") << QJsonValue(QStringLiteral("JP")) << QStringLiteral("JP");
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << QStringLiteral("null");
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << QStringLiteral("null");
+        QTest::newRow("boolean") << QJsonValue(false) << QStringLiteral("false");
+    }
+
+    void interpolatedText()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, text);
+        QCOMPARE(interpolated(value), text);
+    }
+
     void titleRule_data()
     {
         QTest::addColumn<QString>("record");

@@ -1,6 +1,6 @@
 #include "core/app_config.h"
 #include "net/net_utils.h"
-#include "net/toast.h"
+#include "core/toast.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
 

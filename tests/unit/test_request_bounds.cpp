@@ -5,7 +5,7 @@
 #include "net/net_utils.h"
 #include "net/request_gate.h"
 #include "net/request_limits.h"
-#include "net/toast.h"
+#include "core/toast.h"
 #include "support/raw_server.h"
 #include "support/test_env.h"
 

@@ -1,7 +1,7 @@
 #include "api/update_check.h"
 #include "core/app_config.h"
 #include "core/version_util.h"
-#include "net/toast.h"
+#include "core/toast.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
 

@@ -1,16 +1,42 @@
 #include "core/media_record.h"
+#include "pages/carousel_page_state.h"
 #include "support/test_env.h"
 #include "widgets/video_card_state.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
 QJsonObject parse(const char *json)
 {
     return QJsonDocument::fromJson(json).object();
+}
+
+// A state that shows a record follows only the record it holds now, and lets a gone one go.
+template<typename State>
+void followsOnlyItsCurrentRecord()
+{
+    const char *shape = R"({"title":{"native":"A"},"coverImage":{"large":"x"}})";
+    const MediaRecordPtr first = MediaRecord::create(parse(shape));
+    MediaRecordPtr second = MediaRecord::create(parse(shape));
+    State state;
+    state.setRecord(first.data());
+    state.setRecord(second.data());
+    QSignalSpy content(&state, &State::contentChanged);
+    first->set(QStringLiteral("bannerImage"), QStringLiteral("b"));
+    QCOMPARE(content.count(), 0);
+    second->set(QStringLiteral("bannerImage"), QStringLiteral("b"));
+    QCOMPARE(content.count(), 1);
+
+    QSignalSpy records(&state, &State::recordChanged);
+    state.setRecord(second.data());
+    QCOMPARE(records.count(), 0);  // the same record again changes nothing
+    second.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(state.record(), nullptr);
 }
 }
 
@@ -19,27 +45,6 @@ class TestVideoCard : public QObject
     Q_OBJECT
 
 private slots:
-    void scoreBadge_data()
-    {
-        QTest::addColumn<QJsonValue>("score");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("85") << QJsonValue(85) << QStringLiteral("8.5⭐");
-        QTest::newRow("80") << QJsonValue(80) << QStringLiteral("8.0⭐");
-        QTest::newRow("100") << QJsonValue(100) << QStringLiteral("10.0⭐");
-        QTest::newRow("0") << QJsonValue(0) << QStringLiteral("0.0⭐");
-        QTest::newRow("7") << QJsonValue(7) << QStringLiteral("0.7⭐");
-        QTest::newRow("a real score") << QJsonValue(72.5) << QStringLiteral("7.25⭐");
-        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << QString();
-        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << QString();
-    }
-
-    void scoreBadge()
-    {
-        QFETCH(QJsonValue, score);
-        QFETCH(QString, text);
-        QCOMPARE(VideoCardState::scoreBadgeText(score).value_or(QString()), text);
-    }
-
     // What the card shows of records of each shape (local zone UTC+8 for the airing line).
     void cardTexts_data()
     {
@@ -144,6 +149,12 @@ private slots:
         record->set(QStringLiteral("averageScore"), 91);
         QCOMPARE(card.title(), QStringLiteral("New"));
         QCOMPARE(card.scoreText(), QStringLiteral("9.1⭐"));
+    }
+
+    void cardAndCarouselFollowOnlyTheirCurrentRecord()
+    {
+        followsOnlyItsCurrentRecord<VideoCardState>();
+        followsOnlyItsCurrentRecord<CarouselPageState>();
     }
 };
 

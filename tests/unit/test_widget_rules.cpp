@@ -1,6 +1,6 @@
 #include "core/analytics.h"
 #include "core/event_bus.h"
-#include "net/toast.h"
+#include "core/toast.h"
 #include "pages/my_home_page_state.h"
 #include "support/test_env.h"
 #include "widgets/card_grid_rule.h"

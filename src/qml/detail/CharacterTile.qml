@@ -6,12 +6,14 @@ import Ketra
 Item {
     id: tileItem
     objectName: "characterTile"
+    // A row of the characters model: name, role, image, hasVoice, voiceName, voiceLanguage, voiceImage.
     property var tile: ({})
+    readonly property bool hasVoice: tile.hasVoice === true
 
     Item {
         id: character
         objectName: "characterPart"
-        width: tileItem.tile.hasVoice ? tileItem.width / 2 : tileItem.width
+        width: tileItem.hasVoice ? tileItem.width / 2 : tileItem.width
         height: tileItem.height
 
         Image {
@@ -53,7 +55,7 @@ Item {
 
     Item {
         objectName: "voicePart"
-        visible: tileItem.tile.hasVoice === true
+        visible: tileItem.hasVoice
         x: tileItem.width / 2
         width: tileItem.width / 2
         height: tileItem.height

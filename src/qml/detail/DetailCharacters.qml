@@ -76,8 +76,8 @@ Rectangle {
         Repeater {
             model: section.pageState.characterTiles
             delegate: CharacterTile {
-                required property var modelData
-                tile: modelData
+                required property var model
+                tile: model
                 width: section.tileWidth
                 height: section.tileWidth / 3.3
             }

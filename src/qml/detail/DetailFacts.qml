@@ -21,15 +21,18 @@ Rectangle {
             model: facts.pageState.facts
             delegate: Item {
                 id: fact
-                required property var modelData
-                objectName: "fact_" + modelData.label
-                readonly property string valueText: modelData.value
+                required property string label
+                required property string value
+                required property bool link
+                required property bool last
+                objectName: "fact_" + label
+                readonly property string valueText: value
                 width: column.width
-                height: label.height + (modelData.last ? 0 : 8)
+                height: labelText.height + (last ? 0 : 8)
 
                 Text {
-                    id: label
-                    text: fact.modelData.label + ": "
+                    id: labelText
+                    text: fact.label + ": "
                     color: Theme.text
                     font.family: Theme.fontFamily
                     font.pixelSize: 14
@@ -37,14 +40,14 @@ Rectangle {
                 }
                 RippleTap {
                     objectName: "siteLink"
-                    visible: fact.modelData.link
-                    x: label.width
-                    width: Math.min(implicitWidth, column.width - label.width)
-                    height: label.height
-                    onTapped: Launchers.openChromeSafariBrowser(fact.modelData.value)
+                    visible: fact.link
+                    x: labelText.width
+                    width: Math.min(implicitWidth, column.width - labelText.width)
+                    height: labelText.height
+                    onTapped: Launchers.openChromeSafariBrowser(fact.value)
                     Text {
                         width: parent.width
-                        text: fact.modelData.value
+                        text: fact.value
                         color: Theme.primary
                         font.family: Theme.fontFamily
                         font.pixelSize: 14
@@ -53,10 +56,10 @@ Rectangle {
                     }
                 }
                 TextEdit {
-                    visible: !fact.modelData.link
-                    x: label.width
-                    width: column.width - label.width
-                    text: fact.modelData.value
+                    visible: !fact.link
+                    x: labelText.width
+                    width: column.width - labelText.width
+                    text: fact.value
                     readOnly: true
                     selectByMouse: true
                     wrapMode: TextEdit.NoWrap

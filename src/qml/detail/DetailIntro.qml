@@ -1,7 +1,7 @@
 import QtQuick
 import Ketra
 
-// The synopsis: "Intro" and the description rendered as HTML; links in it open in the browser.
+// The synopsis: "Intro" and the description rendered as HTML.
 Rectangle {
     id: intro
     objectName: "detailIntro"
@@ -24,19 +24,13 @@ Rectangle {
             font.pixelSize: 18
             font.bold: true
         }
-        Text {
+        DescriptionText {
             objectName: "detailDescription"
             visible: intro.pageState.description !== ""
             width: parent.width
-            text: intro.pageState.description
-            textFormat: Text.StyledText
-            wrapMode: Text.Wrap
-            color: Theme.text
-            linkColor: Theme.primary
-            font.family: Theme.fontFamily
+            html: intro.pageState.description
             font.pixelSize: 15
             lineHeight: 1.5
-            onLinkActivated: function(link) { Launchers.openChromeSafariBrowser(link) }
         }
     }
 }

@@ -30,25 +30,27 @@ Rectangle {
             model: links.pageState.links
             delegate: Item {
                 id: link
-                required property var modelData
+                required property string site
+                required property string url
+                required property bool last
                 width: column.width
-                height: site.height + (modelData.last ? 0 : 8)
+                height: siteText.height + (last ? 0 : 8)
 
                 Text {
-                    id: site
-                    text: link.modelData.site + ": "
+                    id: siteText
+                    text: link.site + ": "
                     color: Theme.text
                     font.family: Theme.fontFamily
                     font.pixelSize: 14
                 }
                 RippleTap {
-                    x: site.width
-                    width: Math.min(implicitWidth, column.width - site.width)
-                    height: site.height
-                    onTapped: Launchers.openChromeSafariBrowser(link.modelData.url)
+                    x: siteText.width
+                    width: Math.min(implicitWidth, column.width - siteText.width)
+                    height: siteText.height
+                    onTapped: Launchers.openChromeSafariBrowser(link.url)
                     Text {
                         width: parent.width
-                        text: link.modelData.url
+                        text: link.url
                         color: Theme.primary
                         font.family: Theme.fontFamily
                         font.pixelSize: 14

@@ -41,17 +41,13 @@ BottomSheet {
                     onTapped: sheet.close()
                 }
             }
-            Text {
+            DescriptionText {
                 objectName: "description"
                 visible: sheet.description.length > 0
                 width: parent.width
-                text: sheet.description
+                html: sheet.description
                 textFormat: Text.RichText
-                wrapMode: Text.Wrap
-                color: Theme.text
-                font.family: Theme.fontFamily
                 font.pixelSize: 14
-                onLinkActivated: function(link) { Qt.openUrlExternally(link) }
             }
         }
     }

@@ -1,4 +1,4 @@
-#include "net/toast.h"
+#include "core/toast.h"
 
 #include <QQmlEngine>
 

@@ -26,7 +26,8 @@ signals:
     void plainRequested(const QString &message);
 
 private:
-    using QObject::QObject;
+    // Not default-constructible from outside, so that QML takes the one instance from create().
+    Toasts() = default;
     QString m_last;
 };
 

@@ -1,0 +1,18 @@
+#pragma once
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+class QQuickItem;
+class QQuickWindow;
+
+/// Finding and clicking items of a running QML view.
+namespace QuickItems {
+/// The first item named `name` in the visual tree under `root` (pages, popups and sheets have
+/// no QObject parent there); null when there is none.
+[[nodiscard]] QQuickItem *findItem(QQuickItem *root, const QString &name);
+/// Every item named `name` under `root`, in tree order.
+[[nodiscard]] QList<QQuickItem *> findAll(QQuickItem *root, const QString &name);
+/// A left click on `item`: at its centre, or at `at` in its own coordinates.
+void clickAt(QQuickWindow *window, QQuickItem *item, QPointF at = {-1, -1});
+}
