@@ -24,6 +24,13 @@ QCoro::Task<CastResult> castStream(DlnaDevicePtr device, QList<CastCandidate> ca
     if (!choice->fits)
         showPrimaryToast(QStringLiteral("This device may not play this video"));
     qCInfo(lcCast).noquote() << "dlna sends" << choice->mime << choice->stream.url;
+    // A renderer still busy with an earlier stream (one it could not play, say) takes the new
+    // address but does not start it; a Stop first frees it. Its refusal, when idle, is no matter.
+    try {
+        co_await device->stop();
+    } catch (const DeviceFault &e) {
+        qCInfo(lcCast).noquote() << "dlna Stop refused:" << e.what();
+    }
     QString answer = co_await device->setTransportUri(choice->stream.url, title, choice->mime);
     spawn(playIgnoringAnswer(device));
     co_return CastResult{*choice, answer};

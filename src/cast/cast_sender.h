@@ -11,6 +11,7 @@ struct CastResult {
 };
 
 /// Sends the device the first of `candidates` its Sink list takes (the toast "This device may
-/// not play this video" when it takes none: the first is sent then), then Play without waiting
-/// for it. Throws as the device's actions do, or when no candidate is an http(s) address.
+/// not play this video" when it takes none: the first is sent then): Stop, SetAVTransportURI,
+/// then Play without waiting for it. Throws as the device's actions do (a refused Stop aside),
+/// or when no candidate is an http(s) address.
 [[nodiscard]] QCoro::Task<CastResult> castStream(DlnaDevicePtr device, QList<CastCandidate> candidates, QString title);

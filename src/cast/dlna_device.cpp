@@ -24,8 +24,8 @@ QCoro::Task<QByteArray> invoke(QString type, QUrl control, QString action, Soap:
     if (reply.status == 200)
         co_return reply.body;
     if (const auto fault = Soap::faultText(reply.body))
-        throw KetraError(*fault);
-    throw KetraError(QString::number(reply.status) + u' ' + reply.reason);
+        throw DeviceFault(*fault);
+    throw DeviceFault(QString::number(reply.status) + u' ' + reply.reason);
 }
 
 // Sink lists by ConnectionManager control URL, for the whole run.
@@ -99,7 +99,7 @@ QCoro::Task<QHash<QString, QString>> DlnaDevice::query(QString action, std::chro
                                             Soap::instanceOnly(), timeout);
     auto values = Soap::answerValues(body, action);
     if (!values)
-        throw KetraError(QStringLiteral("The device's answer to %1 cannot be read").arg(action));
+        throw DeviceFault(QStringLiteral("The device's answer to %1 cannot be read").arg(action));
     co_return std::move(*values);
 }
 

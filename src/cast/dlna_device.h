@@ -1,6 +1,7 @@
 #pragma once
 #include "cast/device_description.h"
 #include "cast/soap_envelope.h"
+#include "core/guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QSharedPointer>
@@ -13,6 +14,14 @@ class DlnaDevice;
 /// The control point's handle of a device; it stays usable after the control point stopped.
 using DlnaDevicePtr = QSharedPointer<DlnaDevice>;
 
+/// A device that answered an action with an error (a UPnP fault or another HTTP status), as
+/// opposed to one that did not answer at all.
+class DeviceFault : public KetraError
+{
+public:
+    using KetraError::KetraError;
+};
+
 /// Where the device's transport stands, from GetTransportInfo and GetPositionInfo.
 struct TransportStatus {
     /// "PLAYING", "PAUSED_PLAYBACK", "STOPPED", "TRANSITIONING", "NO_MEDIA_PRESENT", ...
@@ -22,8 +31,8 @@ struct TransportStatus {
     qint64 duration = -1;
 };
 
-/// A device found on the network and the actions it is sent. Every action throws KetraError
-/// with "errorCode errorDescription" of a UPnP fault, or why no answer came.
+/// A device found on the network and the actions it is sent. Every action throws DeviceFault
+/// with "errorCode errorDescription" of a UPnP fault, or KetraError with why no answer came.
 class DlnaDevice
 {
 public:

@@ -253,7 +253,10 @@ QByteArray FakeRenderer::successBody(const QString &action, const QByteArray &re
     QByteArray body = DlnaSamples::answerBody(answerFiles().value(action, QStringLiteral("13-Play.txt")));
     if (action == QLatin1String("SetAVTransportURI")) {
         m_uri = elementText(requestBody, QStringLiteral("CurrentURI"));
-        m_state = QStringLiteral("STOPPED");
+        // As the recorded device: a new address while playing is taken but never starts.
+        m_wedged = m_state == QLatin1String("PLAYING");
+        if (!m_wedged)
+            m_state = QStringLiteral("STOPPED");
         m_position = 0;
     } else if (action == QLatin1String("Play")) {
         m_state = QStringLiteral("PLAYING");
@@ -262,6 +265,7 @@ QByteArray FakeRenderer::successBody(const QString &action, const QByteArray &re
     } else if (action == QLatin1String("Stop")) {
         m_state = QStringLiteral("STOPPED");
         m_position = 0;
+        m_wedged = false;
     } else if (action == QLatin1String("Seek")) {
         m_position = secondsOf(elementText(requestBody, QStringLiteral("Target")));
     } else if (action == QLatin1String("GetTransportInfo")) {
@@ -269,7 +273,7 @@ QByteArray FakeRenderer::successBody(const QString &action, const QByteArray &re
     } else if (action == QLatin1String("GetPositionInfo")) {
         body = withElement(body, QStringLiteral("RelTime"), upnpTime(m_position));
         body = withElement(body, QStringLiteral("TrackURI"), m_uri);
-        if (m_options.advancing && m_state == QLatin1String("PLAYING"))
+        if (m_options.advancing && !m_wedged && m_state == QLatin1String("PLAYING"))
             ++m_position;
     } else if (action == QLatin1String("GetProtocolInfo")) {
         body = withElement(body, QStringLiteral("Sink"), m_options.sink);

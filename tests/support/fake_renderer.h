@@ -25,7 +25,8 @@ namespace DlnaSamples {
 /// answers unicast M-SEARCH with the real device's several answers (as strict as libupnp: a
 /// search without the standard HOST and MAN is ignored), an HTTP server with its description,
 /// a ConnectionManager with a Sink list, and an AVTransport endpoint that keeps a transport
-/// state and position and answers success, a fault, or nothing.
+/// state and position and answers success, a fault, or nothing. Like the recorded device, it
+/// never starts an address set while it was playing until it is stopped.
 class FakeRenderer
 {
 public:
@@ -99,6 +100,7 @@ private:
     QString m_state = QStringLiteral("NO_MEDIA_PRESENT");
     qint64 m_position = 0;
     QString m_uri;
+    bool m_wedged = false;  ///< given a new address while playing, without a Stop between
     /// Requests left unanswered in Silent mode.
     std::vector<std::unique_ptr<QHttpServerResponder>> m_held;
 };

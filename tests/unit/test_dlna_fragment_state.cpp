@@ -257,10 +257,10 @@ private slots:
         QCOMPARE(role(state, rowOf(state, renderer.baseAddress()), DlnaDeviceListModel::SelectedRole).toBool(), true);
         QCOMPARE(role(state, rowOf(state, bystander.baseAddress()), DlnaDeviceListModel::SelectedRole).toBool(), false);
 
-        QVERIFY(TestEnv::waitFor([&] { return renderer.soapRequests().size() == 3; }));
-        QCOMPARE(renderer.actions(), (QStringList{"GetProtocolInfo", "SetAVTransportURI", "Play"}));
-        const auto &setUri = renderer.soapRequests().at(1);
-        const auto &play = renderer.soapRequests().at(2);
+        QVERIFY(TestEnv::waitFor([&] { return renderer.soapRequests().size() == 4; }));
+        QCOMPARE(renderer.actions(), (QStringList{"GetProtocolInfo", "Stop", "SetAVTransportURI", "Play"}));
+        const auto &setUri = renderer.soapRequests().at(2);
+        const auto &play = renderer.soapRequests().at(3);
         QCOMPARE(setUri.path, QStringLiteral("/upnp/control/rendertransport1"));
         QCOMPARE(setUri.body, expectedSetUriBody());
         QCOMPARE(play.soapAction, QByteArray("\"urn:schemas-upnp-org:service:AVTransport:1#Play\""));
@@ -274,12 +274,12 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<QStringList>("asked");
-        // A device that answers GetProtocolInfo with an error is still sent the stream.
+        // A device that answers GetProtocolInfo or Stop with an error is still sent the stream.
         QTest::newRow("UPnP fault") << int(FakeRenderer::Soap::Fault)
                                     << "501 Missing action request argument (CurrentURI)"
-                                    << QStringList{"GetProtocolInfo", "SetAVTransportURI"};
+                                    << QStringList{"GetProtocolInfo", "Stop", "SetAVTransportURI"};
         QTest::newRow("HTML 400") << int(FakeRenderer::Soap::BadRequest) << "400 Bad Request"
-                                  << QStringList{"GetProtocolInfo", "SetAVTransportURI"};
+                                  << QStringList{"GetProtocolInfo", "Stop", "SetAVTransportURI"};
         QTest::newRow("no answer within 10 s") << int(FakeRenderer::Soap::Silent)
                                                << "The device did not answer within 10 s"
                                                << QStringList{"GetProtocolInfo"};

@@ -431,6 +431,11 @@ private slots:
         QCOMPARE(renderer.currentUri(), kMp4.url);
         QTest::qWait(600);  // longer than the stall time: the position moves now
         QVERIFY(!remote.stalled());
+        QVERIFY(remote.position() > 0);
+        // The device, stuck playing the first address, was stopped before it was given the next.
+        QStringList changes = renderer.actions();
+        changes.removeIf([](const QString &a) { return a.startsWith(QLatin1String("Get")); });
+        QCOMPARE(changes, (QStringList{"Stop", "SetAVTransportURI", "Play", "Stop", "SetAVTransportURI", "Play"}));
         QVERIFY(remote.canCastAnother());  // the HLS is still untried
         QCOMPARE(renderer.requestsOf(QStringLiteral("GetProtocolInfo")).size(), 1);
     }
