@@ -53,17 +53,6 @@ bool isStandardSearch(const QByteArray &datagram)
            && headerOf(datagram, "man") == "\"ssdp:discover\"";
 }
 
-// The text of the first element `name` of an XML document; empty when there is none.
-QString elementText(const QByteArray &xml, const QString &name)
-{
-    QXmlStreamReader reader(xml);
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name)
-            return reader.readElementText();
-    }
-    return {};
-}
-
 // `body` with the text of the element `name` replaced by `text` (escaped).
 QByteArray withElement(QByteArray body, const QString &name, const QString &text)
 {
@@ -103,6 +92,21 @@ const QHash<QString, QString> &answerFiles()
     };
     return files;
 }
+}
+
+QString DlnaSamples::elementText(const QByteArray &xml, const QString &name)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name)
+            return reader.readElementText();
+    }
+    return {};
+}
+
+QString DlnaSamples::actionOf(const QByteArray &soapAction)
+{
+    return QString::fromUtf8(soapAction.mid(soapAction.indexOf('#') + 1)).remove(u'"');
 }
 
 QString DlnaSamples::recordedSink()
@@ -233,7 +237,7 @@ QStringList FakeRenderer::actions() const
 {
     QStringList out;
     for (const SoapRequest &request : m_soapRequests)
-        out.append(QString::fromUtf8(request.soapAction.mid(request.soapAction.indexOf('#') + 1)).remove(u'"'));
+        out.append(DlnaSamples::actionOf(request.soapAction));
     return out;
 }
 
@@ -252,7 +256,7 @@ QByteArray FakeRenderer::successBody(const QString &action, const QByteArray &re
 {
     QByteArray body = DlnaSamples::answerBody(answerFiles().value(action, QStringLiteral("13-Play.txt")));
     if (action == QLatin1String("SetAVTransportURI")) {
-        m_uri = elementText(requestBody, QStringLiteral("CurrentURI"));
+        m_uri = DlnaSamples::elementText(requestBody, QStringLiteral("CurrentURI"));
         // As the recorded device: a new address while playing is taken but never starts.
         m_wedged = m_state == QLatin1String("PLAYING");
         if (!m_wedged)
@@ -267,7 +271,7 @@ QByteArray FakeRenderer::successBody(const QString &action, const QByteArray &re
         m_position = 0;
         m_wedged = false;
     } else if (action == QLatin1String("Seek")) {
-        m_position = secondsOf(elementText(requestBody, QStringLiteral("Target")));
+        m_position = secondsOf(DlnaSamples::elementText(requestBody, QStringLiteral("Target")));
     } else if (action == QLatin1String("GetTransportInfo")) {
         body = withElement(body, QStringLiteral("CurrentTransportState"), m_state);
     } else if (action == QLatin1String("GetPositionInfo")) {
@@ -284,8 +288,7 @@ QByteArray FakeRenderer::successBody(const QString &action, const QByteArray &re
 void FakeRenderer::answerSoap(const SoapRequest &request, QHttpServerResponder &&responder)
 {
     using Status = QHttpServerResponder::StatusCode;
-    const QString action =
-        QString::fromUtf8(request.soapAction.mid(request.soapAction.indexOf('#') + 1)).remove(u'"');
+    const QString action = DlnaSamples::actionOf(request.soapAction);
     QByteArray body;
     Status status = Status::Ok;
     QByteArray type = "text/xml; charset=\"utf-8\"";

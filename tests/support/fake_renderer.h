@@ -17,6 +17,10 @@ namespace DlnaSamples {
 /// The body of the recorded request or answer, as long as its Content-Length says.
 [[nodiscard]] QByteArray requestBody(const QString &file);
 [[nodiscard]] QByteArray answerBody(const QString &file);
+/// The text of the first element `name` of an XML document; empty when there is none.
+[[nodiscard]] QString elementText(const QByteArray &xml, const QString &name);
+/// The action a SOAPACTION header names ("Play" of "\"urn:...:AVTransport:1#Play\"").
+[[nodiscard]] QString actionOf(const QByteArray &soapAction);
 /// The Sink list the recorded device answered to GetProtocolInfo.
 [[nodiscard]] QString recordedSink();
 }

@@ -40,21 +40,10 @@ QString envelopeOf(const QString &action, const QString &arguments)
         .arg(action, arguments);
 }
 
-// The text of the first element `name` of `xml`.
-QString textOf(const QString &xml, const QString &name)
-{
-    QXmlStreamReader reader(xml);
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name)
-            return reader.readElementText();
-    }
-    return {};
-}
-
 // The protocolInfo of the res of the DIDL-Lite sent with SetAVTransportURI.
 QString sentProtocolInfo(const QByteArray &setUriBody)
 {
-    QXmlStreamReader reader(textOf(QString::fromUtf8(setUriBody), QStringLiteral("CurrentURIMetaData")));
+    QXmlStreamReader reader(DlnaSamples::elementText(setUriBody, QStringLiteral("CurrentURIMetaData")));
     while (!reader.atEnd()) {
         if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("res"))
             return reader.attributes().value(QLatin1String("protocolInfo")).toString();
@@ -162,7 +151,7 @@ private slots:
 
         const auto setUri = renderer.requestsOf(QStringLiteral("SetAVTransportURI"));
         QCOMPARE(setUri.size(), 1);
-        QCOMPARE(textOf(QString::fromUtf8(setUri.first().body), QStringLiteral("CurrentURI")), sent);
+        QCOMPARE(DlnaSamples::elementText(setUri.first().body, QStringLiteral("CurrentURI")), sent);
         QCOMPARE(sentProtocolInfo(setUri.first().body), QStringLiteral("http-get:*:%1:*").arg(mime));
         QVERIFY(TestEnv::waitFor([&] { return renderer.requestsOf(QStringLiteral("Play")).size() == 1; }));
         // The Sink list went to the ConnectionManager, with the recorded request's body.
