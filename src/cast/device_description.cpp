@@ -4,12 +4,17 @@
 #include <QList>
 
 namespace {
+struct ServiceNode {
+    QString type;
+    QString control;  // as written, resolved later
+};
+
 struct DeviceNode {
     QString deviceType;
     QString friendlyName;
     QString udn;
-    QString avTransportType;
-    QString avTransportControl;  // as written, resolved later
+    ServiceNode avTransport;
+    ServiceNode connectionManager;
 };
 
 struct RawDescription {
@@ -27,10 +32,11 @@ void readService(SafeXmlReader &xml, DeviceNode &device)
         else if (xml.isStart(u"controlURL"))
             control = xml.elementText().trimmed();
     }
-    if (device.avTransportType.isEmpty() && type.startsWith(QLatin1String("urn:schemas-upnp-org:service:AVTransport:"))) {
-        device.avTransportType = type;
-        device.avTransportControl = control;
-    }
+    if (device.avTransport.type.isEmpty() && type.startsWith(QLatin1String("urn:schemas-upnp-org:service:AVTransport:")))
+        device.avTransport = {type, control};
+    else if (device.connectionManager.type.isEmpty()
+             && type.startsWith(QLatin1String("urn:schemas-upnp-org:service:ConnectionManager:")))
+        device.connectionManager = {type, control};
 }
 
 // Real devices nest one or two levels; the bound keeps hostile input off the stack.
@@ -111,7 +117,7 @@ std::variant<DeviceDescription, QString> DeviceDescription::parse(const QByteArr
 
     const DeviceNode *chosen = &description.devices.first();
     for (const DeviceNode &node : description.devices) {
-        if (!node.avTransportType.isEmpty()) {
+        if (!node.avTransport.type.isEmpty()) {
             chosen = &node;
             break;
         }
@@ -119,12 +125,21 @@ std::variant<DeviceDescription, QString> DeviceDescription::parse(const QByteArr
     out.deviceType = chosen->deviceType;
     out.friendlyName = chosen->friendlyName;
     out.udn = chosen->udn;
-    if (!chosen->avTransportType.isEmpty()) {
-        out.avTransportType = chosen->avTransportType;
-        out.avTransportControl = out.urlBase.resolved(QUrl(chosen->avTransportControl));
-        if (chosen->avTransportControl.isEmpty() || !isDeviceUrl(out.avTransportControl, location))
-            return QStringLiteral("the AVTransport control URL names another host or scheme: ")
-                   + chosen->avTransportControl;
+    const std::pair<const ServiceNode &, const char *> services[] = {{chosen->avTransport, "AVTransport"},
+                                                                     {chosen->connectionManager, "ConnectionManager"}};
+    for (const auto &[service, name] : services) {
+        if (service.type.isEmpty())
+            continue;
+        const QUrl control = out.urlBase.resolved(QUrl(service.control));
+        if (service.control.isEmpty() || !isDeviceUrl(control, location))
+            return QStringLiteral("the %1 control URL names another host or scheme: %2")
+                .arg(QLatin1String(name), service.control);
     }
+    out.avTransportType = chosen->avTransport.type;
+    out.connectionManagerType = chosen->connectionManager.type;
+    if (!out.avTransportType.isEmpty())
+        out.avTransportControl = out.urlBase.resolved(QUrl(chosen->avTransport.control));
+    if (!out.connectionManagerType.isEmpty())
+        out.connectionManagerControl = out.urlBase.resolved(QUrl(chosen->connectionManager.control));
     return out;
 }

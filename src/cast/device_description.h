@@ -14,6 +14,9 @@ struct DeviceDescription {
     /// The AVTransport service's type and control URL; both empty when the device has none.
     QString avTransportType;
     QUrl avTransportControl;
+    /// The ConnectionManager service of the same device, likewise.
+    QString connectionManagerType;
+    QUrl connectionManagerControl;
 
     /// The key of the device: scheme, host and port of its base ("http://10.0.0.5:49494").
     [[nodiscard]] QString baseAddress() const;
@@ -21,7 +24,7 @@ struct DeviceDescription {
     /// Reads a description fetched from `location`. The device that offers AVTransport (the
     /// root first, then embedded devices) gives type, name and control URL; without one the
     /// root device does. Answers the fault text for a malformed or unsafe description: one
-    /// naming a URL that is not http or is on another host than `location`.
+    /// naming a URL (base or control) that is not http or is on another host than `location`.
     [[nodiscard]] static std::variant<DeviceDescription, QString> parse(const QByteArray &xml,
                                                                         const QUrl &location);
 };

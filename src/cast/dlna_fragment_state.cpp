@@ -1,4 +1,5 @@
 #include "cast/dlna_fragment_state.h"
+#include "cast/cast_remote_state.h"
 #include "cast/device_manager.h"
 #include "cast/dlna_manager.h"
 #include "core/guard.h"
@@ -6,18 +7,6 @@
 #include "core/toast.h"
 
 #include <QTimer>
-
-namespace {
-// Play's answer is not looked at; a failure is only logged.
-QCoro::Task<> playIgnoringAnswer(DlnaDevicePtr device)
-{
-    try {
-        co_await device->play();
-    } catch (const std::exception &e) {
-        qCInfo(lcCast).noquote() << "dlna Play failed:" << e.what();
-    }
-}
-}
 
 DlnaFragmentState::DlnaFragmentState(QObject *parent)
     : QObject(parent)
@@ -117,18 +106,22 @@ void DlnaFragmentState::tapDevice(int row)
 QCoro::Task<> DlnaFragmentState::cast(DlnaDevicePtr device, quint64 session)
 {
     QPointer<DlnaFragmentState> self(this);
-    QString answer;
+    QPointer<CastRemoteState> remote = m_remote;
+    const QList<CastCandidate> candidates = castCandidates({m_videoUrl, m_videoType}, m_candidates);
+    const QString title = m_title;
+    std::optional<CastResult> result;
     QString error;
     try {
-        answer = co_await device->setTransportUri(m_videoUrl, m_title);
+        result = co_await castStream(device, candidates, title);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
     // The user asked for this cast: its outcome is told even when the dialog has closed since.
     const bool current = self && session == m_session;
-    if (error.isEmpty()) {
-        spawn(playIgnoringAnswer(device));
-        showPrimaryToast(answer);
+    if (result) {
+        showPrimaryToast(result->answer);
+        if (remote)
+            remote->begin(device, candidates, *result, title);
     } else {
         showPrimaryToast(error);
         if (current)
@@ -151,6 +144,30 @@ void DlnaFragmentState::setVideoUrl(const QString &url)
         return;
     m_videoUrl = url;
     emit videoUrlChanged();
+}
+
+void DlnaFragmentState::setVideoType(const QString &type)
+{
+    if (type == m_videoType)
+        return;
+    m_videoType = type;
+    emit videoUrlChanged();
+}
+
+void DlnaFragmentState::setCandidates(const QVariantList &candidates)
+{
+    if (candidates == m_candidates)
+        return;
+    m_candidates = candidates;
+    emit candidatesChanged();
+}
+
+void DlnaFragmentState::setRemote(CastRemoteState *remote)
+{
+    if (remote == m_remote)
+        return;
+    m_remote = remote;
+    emit remoteChanged();
 }
 
 void DlnaFragmentState::setTitle(const QString &title)

@@ -1,4 +1,5 @@
 #pragma once
+#include "cast/cast_remote_state.h"
 #include "cast/device_map.h"
 #include "cast/dlna_device_list_model.h"
 
@@ -19,6 +20,13 @@ class DlnaFragmentState : public QObject
     QML_ELEMENT
     /// The stream address to cast.
     Q_PROPERTY(QString videoUrl READ videoUrl WRITE setVideoUrl NOTIFY videoUrlChanged)
+    /// The episode's other streams, each {url, type} ("hls", "dash", "mp4" or a MIME type): sent
+    /// instead of `videoUrl` when the device takes their type and not the current one's.
+    Q_PROPERTY(QVariantList candidates READ candidates WRITE setCandidates NOTIFY candidatesChanged)
+    /// The type ("hls", "dash", "mp4", a MIME type) of `videoUrl`; empty: by its extension.
+    Q_PROPERTY(QString videoType READ videoType WRITE setVideoType NOTIFY videoUrlChanged)
+    /// The remote control a successful cast is handed to; none: the cast is only started.
+    Q_PROPERTY(CastRemoteState *remote READ remote WRITE setRemote NOTIFY remoteChanged)
     /// The episode's title, sent in the item's metadata.
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
     /// The header shows the progress ring instead of the refresh button.
@@ -50,6 +58,12 @@ public:
 
     [[nodiscard]] QString videoUrl() const { return m_videoUrl; }
     void setVideoUrl(const QString &url);
+    [[nodiscard]] QString videoType() const { return m_videoType; }
+    void setVideoType(const QString &type);
+    [[nodiscard]] QVariantList candidates() const { return m_candidates; }
+    void setCandidates(const QVariantList &candidates);
+    [[nodiscard]] CastRemoteState *remote() const { return m_remote; }
+    void setRemote(CastRemoteState *remote);
     [[nodiscard]] QString title() const { return m_title; }
     void setTitle(const QString &title);
     [[nodiscard]] bool searching() const { return m_searching; }
@@ -62,6 +76,8 @@ public:
 
 signals:
     void videoUrlChanged();
+    void candidatesChanged();
+    void remoteChanged();
     void titleChanged();
     void searchingChanged();
     void castingChanged();
@@ -75,6 +91,9 @@ private:
     void setCasting(bool casting);
 
     QString m_videoUrl;
+    QString m_videoType;
+    QVariantList m_candidates;
+    QPointer<CastRemoteState> m_remote;
     QString m_title;
     bool m_searching = true;
     bool m_casting = false;

@@ -17,6 +17,7 @@ public:
     /// The element's text when positioned on its start (nested markup is skipped).
     [[nodiscard]] QString elementText();
     [[nodiscard]] bool isStart(QStringView name) const;
+    [[nodiscard]] bool isStartElement() const { return m_reader.isStartElement(); }
     [[nodiscard]] bool isEnd(QStringView name) const;
     [[nodiscard]] QStringView name() const { return m_reader.name(); }
     [[nodiscard]] bool failed() const { return !m_error.isEmpty(); }

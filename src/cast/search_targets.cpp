@@ -26,12 +26,17 @@ bool isUnicast(const QHostAddress &address)
 }
 }
 
-QByteArray SearchTarget::hostHeader() const
+QString SearchTarget::name() const
 {
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
                              ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
                              : address.toString();
-    return (host + QLatin1Char(':') + QString::number(port)).toUtf8();
+    return host + QLatin1Char(':') + QString::number(port);
+}
+
+QByteArray SearchTarget::hostHeader() const
+{
+    return address.protocol() == QAbstractSocket::IPv6Protocol ? QByteArray(ssdpHostV6) : QByteArray(ssdpHostV4);
 }
 
 QList<SearchTarget> unicastTargets(const QStringList &entries)

@@ -7,7 +7,10 @@
 struct SearchTarget {
     QHostAddress address;
     quint16 port = 0;
-    /// The HOST header of a request to this target.
+    /// "address:port" ("[v6]:port" for IPv6).
+    [[nodiscard]] QString name() const;
+    /// The HOST header of a request to this target: always the standard SSDP group of its
+    /// address family, also for unicast, since libupnp and most renderers ignore any other.
     [[nodiscard]] QByteArray hostHeader() const;
     friend bool operator==(const SearchTarget &, const SearchTarget &) = default;
 };

@@ -21,20 +21,12 @@ QByteArray Soap::actionHeader(const QString &serviceType, const QString &action)
     return QStringLiteral("\"%1#%2\"").arg(serviceType, action).toUtf8();
 }
 
-QString Soap::protocolInfo(const QString &url)
+QString Soap::protocolInfo(const QString &mime)
 {
-    const QString path = QUrl(url).path().toLower();
-    const std::pair<const char *, const char *> kinds[] = {
-        {".m3u8", "application/vnd.apple.mpegurl"}, {".mpd", "application/dash+xml"}, {".mp4", "video/mp4"},
-        {".m4v", "video/mp4"}, {".mkv", "video/x-matroska"}, {".webm", "video/webm"}, {".ts", "video/mp2t"}};
-    for (const auto &[extension, mime] : kinds) {
-        if (path.endsWith(QLatin1String(extension)))
-            return QStringLiteral("http-get:*:%1:*").arg(QLatin1String(mime));
-    }
-    return QStringLiteral("http-get:*:*:*");
+    return QStringLiteral("http-get:*:%1:*").arg(mime.isEmpty() ? QStringLiteral("*") : mime);
 }
 
-QString Soap::videoMetadata(const QString &url, const QString &title)
+QString Soap::videoMetadata(const QString &url, const QString &title, const QString &mime)
 {
     return QStringLiteral("<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
                           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
@@ -44,19 +36,52 @@ QString Soap::videoMetadata(const QString &url, const QString &title)
                           "<upnp:class>object.item.videoItem</upnp:class>"
                           "<res protocolInfo=\"%2\">%3</res>"
                           "</item></DIDL-Lite>")
-        .arg(title.toHtmlEscaped(), protocolInfo(url).toHtmlEscaped(), url.toHtmlEscaped());
+        .arg(title.toHtmlEscaped(), protocolInfo(mime).toHtmlEscaped(), url.toHtmlEscaped());
 }
 
-Soap::Arguments Soap::setAVTransportUri(const QString &url, const QString &title)
+Soap::Arguments Soap::setAVTransportUri(const QString &url, const QString &title, const QString &mime)
 {
     return {{QStringLiteral("InstanceID"), QStringLiteral("0")},
             {QStringLiteral("CurrentURI"), url},
-            {QStringLiteral("CurrentURIMetaData"), videoMetadata(url, title)}};
+            {QStringLiteral("CurrentURIMetaData"), videoMetadata(url, title, mime)}};
 }
 
 Soap::Arguments Soap::play()
 {
     return {{QStringLiteral("InstanceID"), QStringLiteral("0")}, {QStringLiteral("Speed"), QStringLiteral("1")}};
+}
+
+Soap::Arguments Soap::instanceOnly()
+{
+    return {{QStringLiteral("InstanceID"), QStringLiteral("0")}};
+}
+
+Soap::Arguments Soap::seek(const QString &target)
+{
+    return {{QStringLiteral("InstanceID"), QStringLiteral("0")},
+            {QStringLiteral("Unit"), QStringLiteral("REL_TIME")},
+            {QStringLiteral("Target"), target}};
+}
+
+std::optional<QHash<QString, QString>> Soap::answerValues(const QByteArray &body, const QString &action)
+{
+    SafeXmlReader xml(body);
+    const QString answer = action + QStringLiteral("Response");
+    bool found = false;
+    QHash<QString, QString> values;
+    while (xml.next()) {
+        if (!found) {
+            found = xml.isStart(answer);
+            continue;
+        }
+        if (xml.isEnd(answer))
+            break;
+        if (xml.isStartElement())
+            values.insert(xml.name().toString(), xml.elementText().trimmed());
+    }
+    if (xml.failed() || !found)
+        return std::nullopt;
+    return values;
 }
 
 std::optional<QString> Soap::faultText(const QByteArray &body)

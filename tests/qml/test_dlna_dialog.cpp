@@ -1,10 +1,12 @@
 // The casting dialog's view over a fake renderer on 127.0.0.1: it lists the device, casts on a
-// click, marks the row and stops searching when closed. With KETRA_SCREENSHOT_DIR set it saves
-// what it shows there (dlna-dialog.png).
+// click, marks the row and stops searching when closed; the remote control bar of the cast.
+// With KETRA_SCREENSHOT_DIR set it saves what it shows there (dlna-dialog.png, cast-bar-*.png).
 #include "cast/dlna_fragment_state.h"
 #include "cast/dlna_manager.h"
 #include "core/app_config.h"
 #include "core/instances.h"
+#include "core/theme_manager.h"
+#include "core/theme_state.h"
 #include "support/fake_renderer.h"
 #include "support/test_env.h"
 
@@ -45,6 +47,39 @@ const QByteArray kWindow =
     "    DlnaFragment {\n"
     "        id: sheet\n"
     "        videoUrl: \"http://127.0.0.1:8947/hls/ep1/master.m3u8\"\n"
+    "        title: \"Episode 1\"\n"
+    "    }\n"
+    "}\n";
+
+// A player page's corner: the local player stand-in, the remote bar at the bottom, the dialog.
+const QByteArray kBarWindow =
+    "import QtQuick\n"
+    "import QtQuick.Controls\n"
+    "import Ketra\n"
+    "\n"
+    "ApplicationWindow {\n"
+    "    width: 480\n"
+    "    height: 360\n"
+    "    visible: true\n"
+    "    color: Theme.pageBackground\n"
+    "    property alias sheet: sheet\n"
+    "    property alias bar: bar\n"
+    "    property alias player: player\n"
+    "    QtObject { id: player; property bool muted: false }\n"
+    "    Text { x: 24; y: 24; text: \"Player\"; font.pixelSize: 28; color: Theme.text }\n"
+    "    CastRemoteBar {\n"
+    "        id: bar\n"
+    "        anchors.bottom: parent.bottom\n"
+    "        width: parent.width\n"
+    "        player: player\n"
+    "    }\n"
+    "    DlnaFragment {\n"
+    "        id: sheet\n"
+    "        videoUrl: \"http://127.0.0.1:8947/media/hls/index.m3u8\"\n"
+    "        videoType: \"hls\"\n"
+    "        candidates: [{url: \"http://127.0.0.1:8947/media/dash/manifest.mpd\", type: \"dash\"},\n"
+    "                     {url: \"http://127.0.0.1:8947/media/demo.mp4\", type: \"mp4\"}]\n"
+    "        remote: bar.remote\n"
     "        title: \"Episode 1\"\n"
     "    }\n"
     "}\n";
@@ -136,7 +171,7 @@ private slots:
         }
         QVERIFY(row);
         click(window, row);
-        QVERIFY(TestEnv::waitFor([&] { return renderer.soapRequests().size() == 2; }));
+        QVERIFY(TestEnv::waitFor([&] { return renderer.requestsOf(QStringLiteral("Play")).size() == 1; }));
         QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("dlnaSelectedMark")).size() == 1; }));
 
         const QString shots = qEnvironmentVariable("KETRA_SCREENSHOT_DIR");
@@ -172,6 +207,78 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return !sheet->property("visible").toBool(); }));
         QCOMPARE(window->property("backs").toInt(), 0);
         QVERIFY(!state->manager()->isRunning());
+        delete window;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    void remoteBarControlsTheCast()
+    {
+        DlnaFragmentState::cacheDeviceList() = DeviceMap{};  // only this case's device
+        FakeRenderer::Options options;
+        options.friendlyName = QStringLiteral("Living Room TV");
+        options.advancing = false;  // it takes the DASH manifest and stands still, as the real one did
+        FakeRenderer renderer(options);
+        QJsonObject settings = TestEnv::settingsFor(QStringLiteral("http://127.0.0.1:1"));
+        settings.insert(QStringLiteral("dlnaSearchTargets"), QJsonArray{renderer.searchTarget()});
+        AppConfig::set(settings);
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.loadData(kBarWindow);
+        QVERIFY(!engine.rootObjects().isEmpty());
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *sheet = window->property("sheet").value<QObject *>();
+        auto *state = sheet->property("fragmentState").value<DlnaFragmentState *>();
+        auto *bar = window->property("bar").value<QQuickItem *>();
+        auto *player = window->property("player").value<QObject *>();
+        auto *remote = bar->property("remote").value<CastRemoteState *>();
+        QVERIFY(state && bar && player && remote);
+        remote->setTimes(std::chrono::milliseconds(100), std::chrono::milliseconds(600));
+        QVERIFY(!bar->isVisible());
+
+        state->init();
+        QVERIFY(TestEnv::waitFor([&] { return state->devices()->rowCount() == 1; }));
+        state->tapDevice(0);
+        QVERIFY(TestEnv::waitFor([&] { return bar->isVisible(); }));
+        state->close();
+        QCOMPARE(renderer.currentUri(), QStringLiteral("http://127.0.0.1:8947/media/dash/manifest.mpd"));
+        QCOMPARE(visibleNamed(window, QStringLiteral("castDeviceName")).first()->property("text").toString(),
+                 QStringLiteral("Living Room TV"));
+        QVERIFY(player->property("muted").toBool());
+
+        // Standing still while PLAYING: the notice and the offer of another stream.
+        QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("castNotice")).size() == 1; }));
+        QCOMPARE(visibleNamed(window, QStringLiteral("castNotice")).first()->property("text").toString(),
+                 QStringLiteral("The device accepted the video but is not playing it"));
+        const QString shots = qEnvironmentVariable("KETRA_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            QTest::qWait(300);
+            QVERIFY(window->grabWindow().save(QDir(shots).filePath(QStringLiteral("cast-bar-stalled-light.png"))));
+        }
+        renderer.setAdvancing(true);
+        click(window, visibleNamed(window, QStringLiteral("castAnother")).first());
+        QVERIFY(TestEnv::waitFor([&] { return renderer.currentUri() == QLatin1String("http://127.0.0.1:8947/media/demo.mp4"); }));
+        QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("castNotice")).isEmpty(); }));
+        QVERIFY(TestEnv::waitFor([&] { return remote->position() >= 3; }));
+        if (!shots.isEmpty()) {
+            ThemeManager::setIsDark(true);
+            ThemeState::instance()->reload();
+            QTest::qWait(500);
+            QVERIFY(window->grabWindow().save(QDir(shots).filePath(QStringLiteral("cast-bar-playing-dark.png"))));
+            ThemeManager::setIsDark(false);
+            ThemeState::instance()->reload();
+            QTest::qWait(500);
+            QVERIFY(window->grabWindow().save(QDir(shots).filePath(QStringLiteral("cast-bar-playing-light.png"))));
+        }
+
+        click(window, visibleNamed(window, QStringLiteral("castPlayPause")).first());
+        QVERIFY(TestEnv::waitFor([&] { return renderer.transportState() == QLatin1String("PAUSED_PLAYBACK"); }));
+        click(window, visibleNamed(window, QStringLiteral("castStop")).first());
+        QVERIFY(TestEnv::waitFor([&] { return !bar->isVisible(); }));
+        QCOMPARE(renderer.transportState(), QStringLiteral("STOPPED"));
+        QVERIFY(!player->property("muted").toBool());  // the local player speaks again
         delete window;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();

@@ -5,6 +5,8 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QNetworkDatagram>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
 
 namespace {
 const QByteArray kRecordedLocation = "http://10.213.0.1:49494/description.xml";
@@ -34,14 +36,82 @@ QByteArray bodyOf(const QByteArray &message)
     return body;
 }
 
-QByteArray stOf(const QByteArray &datagram)
+QByteArray headerOf(const QByteArray &datagram, const QByteArray &name)
 {
     for (const QByteArray &line : datagram.split('\n')) {
-        if (line.toLower().startsWith("st:"))
-            return line.mid(3).trimmed();
+        if (line.toLower().startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed();
     }
     return {};
 }
+
+// libupnp answers a search only when HOST is the SSDP group and MAN is "ssdp:discover".
+bool isStandardSearch(const QByteArray &datagram)
+{
+    const QByteArray host = headerOf(datagram, "host").toUpper();
+    return (host == "239.255.255.250:1900" || host == "[FF02::C]:1900")
+           && headerOf(datagram, "man") == "\"ssdp:discover\"";
+}
+
+// `body` with the text of the element `name` replaced by `text` (escaped).
+QByteArray withElement(QByteArray body, const QString &name, const QString &text)
+{
+    const QRegularExpression element(QStringLiteral("<%1>[^<]*</%1>").arg(name));
+    return QString::fromUtf8(body)
+        .replace(element, QStringLiteral("<%1>%2</%1>").arg(name, text.toHtmlEscaped()))
+        .toUtf8();
+}
+
+QString upnpTime(qint64 seconds)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+qint64 secondsOf(const QString &time)
+{
+    const QStringList parts = time.split(QLatin1Char(':'));
+    return parts.size() == 3 ? parts[0].toLongLong() * 3600 + parts[1].toLongLong() * 60 + parts[2].toLongLong() : 0;
+}
+
+// The recorded answer of each action that succeeds.
+const QHash<QString, QString> &answerFiles()
+{
+    static const QHash<QString, QString> files{
+        {QStringLiteral("Stop"), QStringLiteral("11-Stop.txt")},
+        {QStringLiteral("SetAVTransportURI"), QStringLiteral("12-SetAVTransportURI.txt")},
+        {QStringLiteral("Play"), QStringLiteral("13-Play.txt")},
+        {QStringLiteral("GetMediaInfo"), QStringLiteral("14-GetMediaInfo.txt")},
+        {QStringLiteral("GetTransportInfo"), QStringLiteral("15-GetTransportInfo.txt")},
+        {QStringLiteral("GetProtocolInfo"), QStringLiteral("21-GetProtocolInfo.txt")},
+        {QStringLiteral("GetPositionInfo"), QStringLiteral("22-GetPositionInfo-playing.txt")},
+        {QStringLiteral("Pause"), QStringLiteral("23-Pause.txt")},
+        {QStringLiteral("Seek"), QStringLiteral("24-Seek.txt")},
+    };
+    return files;
+}
+}
+
+QString DlnaSamples::elementText(const QByteArray &xml, const QString &name)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name)
+            return reader.readElementText();
+    }
+    return {};
+}
+
+QString DlnaSamples::actionOf(const QByteArray &soapAction)
+{
+    return QString::fromUtf8(soapAction.mid(soapAction.indexOf('#') + 1)).remove(u'"');
+}
+
+QString DlnaSamples::recordedSink()
+{
+    return elementText(answerBody(QStringLiteral("21-GetProtocolInfo.txt")), QStringLiteral("Sink"));
 }
 
 QByteArray DlnaSamples::datagram(const QString &file)
@@ -115,8 +185,10 @@ void FakeRenderer::answerSearches()
         if (!request.data().startsWith("M-SEARCH"))
             continue;
         m_searches.append(request.data());
+        if (!isStandardSearch(request.data()))
+            continue;
         QStringList answers;
-        const QByteArray st = stOf(request.data());
+        const QByteArray st = headerOf(request.data(), "st");
         if (st == "ssdp:all") {
             for (int i = 2; i <= 7; ++i)
                 answers.append(QStringLiteral("%1-ssdp-answer.txt").arg(i, 2, 10, QLatin1Char('0')));
@@ -153,7 +225,7 @@ void FakeRenderer::handleHttp(const QHttpServerRequest &request, QHttpServerResp
                 contentType = value;
         }
         m_soapRequests.append(SoapRequest{path, action, contentType, request.body()});
-        answerSoap(action, std::move(responder));
+        answerSoap(m_soapRequests.last(), std::move(responder));
         return;
     }
     responder.writeStatusLine(QHttpServerResponder::StatusCode::NotFound);
@@ -161,31 +233,83 @@ void FakeRenderer::handleHttp(const QHttpServerRequest &request, QHttpServerResp
     responder.writeBody({});
 }
 
-void FakeRenderer::answerSoap(const QByteArray &soapAction, QHttpServerResponder &&responder)
+QStringList FakeRenderer::actions() const
+{
+    QStringList out;
+    for (const SoapRequest &request : m_soapRequests)
+        out.append(DlnaSamples::actionOf(request.soapAction));
+    return out;
+}
+
+QList<FakeRenderer::SoapRequest> FakeRenderer::requestsOf(const QString &action) const
+{
+    QList<SoapRequest> out;
+    const QStringList names = actions();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names.at(i) == action)
+            out.append(m_soapRequests.at(i));
+    }
+    return out;
+}
+
+QByteArray FakeRenderer::successBody(const QString &action, const QByteArray &requestBody)
+{
+    QByteArray body = DlnaSamples::answerBody(answerFiles().value(action, QStringLiteral("13-Play.txt")));
+    if (action == QLatin1String("SetAVTransportURI")) {
+        m_uri = DlnaSamples::elementText(requestBody, QStringLiteral("CurrentURI"));
+        // As the recorded device: a new address while playing is taken but never starts.
+        m_wedged = m_state == QLatin1String("PLAYING");
+        if (!m_wedged)
+            m_state = QStringLiteral("STOPPED");
+        m_position = 0;
+    } else if (action == QLatin1String("Play")) {
+        m_state = QStringLiteral("PLAYING");
+    } else if (action == QLatin1String("Pause")) {
+        m_state = QStringLiteral("PAUSED_PLAYBACK");
+    } else if (action == QLatin1String("Stop")) {
+        m_state = QStringLiteral("STOPPED");
+        m_position = 0;
+        m_wedged = false;
+    } else if (action == QLatin1String("Seek")) {
+        m_position = secondsOf(DlnaSamples::elementText(requestBody, QStringLiteral("Target")));
+    } else if (action == QLatin1String("GetTransportInfo")) {
+        body = withElement(body, QStringLiteral("CurrentTransportState"), m_state);
+    } else if (action == QLatin1String("GetPositionInfo")) {
+        body = withElement(body, QStringLiteral("RelTime"), upnpTime(m_position));
+        body = withElement(body, QStringLiteral("TrackURI"), m_uri);
+        if (m_options.advancing && !m_wedged && m_state == QLatin1String("PLAYING"))
+            ++m_position;
+    } else if (action == QLatin1String("GetProtocolInfo")) {
+        body = withElement(body, QStringLiteral("Sink"), m_options.sink);
+    }
+    return body;
+}
+
+void FakeRenderer::answerSoap(const SoapRequest &request, QHttpServerResponder &&responder)
 {
     using Status = QHttpServerResponder::StatusCode;
-    QString file = QStringLiteral("12-SetAVTransportURI.txt");
+    const QString action = DlnaSamples::actionOf(request.soapAction);
+    QByteArray body;
     Status status = Status::Ok;
     QByteArray type = "text/xml; charset=\"utf-8\"";
-    switch (m_options.soap) {
+    const Soap mode = m_options.faultActions.contains(action) ? Soap::Fault : m_options.soap;
+    switch (mode) {
     case Soap::Silent:
         m_held.push_back(std::make_unique<QHttpServerResponder>(std::move(responder)));
         return;
     case Soap::Success:
-        if (soapAction.contains("#Play"))
-            file = QStringLiteral("13-Play.txt");
+        body = successBody(action, request.body);
         break;
     case Soap::Fault:
-        file = QStringLiteral("17-fault-missing-arg.txt");
+        body = DlnaSamples::answerBody(QStringLiteral("17-fault-missing-arg.txt"));
         status = Status::InternalServerError;
         break;
     case Soap::BadRequest:
-        file = QStringLiteral("19-fault-malformed-xml-400.txt");
+        body = DlnaSamples::answerBody(QStringLiteral("19-fault-malformed-xml-400.txt"));
         status = Status::BadRequest;
         type = "text/html";
         break;
     }
-    const QByteArray body = DlnaSamples::answerBody(file);
     responder.writeStatusLine(status);
     responder.writeHeader("Content-Type", type);
     responder.writeHeader("Content-Length", QByteArray::number(body.size()));

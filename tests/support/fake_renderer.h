@@ -17,11 +17,20 @@ namespace DlnaSamples {
 /// The body of the recorded request or answer, as long as its Content-Length says.
 [[nodiscard]] QByteArray requestBody(const QString &file);
 [[nodiscard]] QByteArray answerBody(const QString &file);
+/// The text of the first element `name` of an XML document; empty when there is none.
+[[nodiscard]] QString elementText(const QByteArray &xml, const QString &name);
+/// The action a SOAPACTION header names ("Play" of "\"urn:...:AVTransport:1#Play\"").
+[[nodiscard]] QString actionOf(const QByteArray &soapAction);
+/// The Sink list the recorded device answered to GetProtocolInfo.
+[[nodiscard]] QString recordedSink();
 }
 
 /// A DLNA media renderer on 127.0.0.1 built from the recorded exchanges: a UDP socket that
-/// answers unicast M-SEARCH with the real device's several answers, an HTTP server with its
-/// description, and an AVTransport endpoint that answers success, a fault, or nothing.
+/// answers unicast M-SEARCH with the real device's several answers (as strict as libupnp: a
+/// search without the standard HOST and MAN is ignored), an HTTP server with its description,
+/// a ConnectionManager with a Sink list, and an AVTransport endpoint that keeps a transport
+/// state and position and answers success, a fault, or nothing. Like the recorded device, it
+/// never starts an address set while it was playing until it is stopped.
 class FakeRenderer
 {
 public:
@@ -36,6 +45,12 @@ public:
         /// The AVTransport control URL as the description writes it.
         QString controlUrl = QStringLiteral("/upnp/control/rendertransport1");
         Soap soap = Soap::Success;
+        /// Actions (as "Pause", "GetPositionInfo", ...) answered with the recorded fault whatever `soap` says.
+        QStringList faultActions;
+        /// The Sink list GetProtocolInfo answers; the recorded device's by default.
+        QString sink = DlnaSamples::recordedSink();
+        /// Each GetPositionInfo while PLAYING moves the position on by a second.
+        bool advancing = true;
     };
 
     struct SoapRequest {
@@ -56,6 +71,17 @@ public:
     [[nodiscard]] QUrl location() const;
     [[nodiscard]] QByteArray description() const;
     void setSoap(Soap soap) { m_options.soap = soap; }
+    void setFaultActions(const QStringList &actions) { m_options.faultActions = actions; }
+    void setAdvancing(bool advancing) { m_options.advancing = advancing; }
+
+    /// The transport as the actions left it.
+    [[nodiscard]] QString transportState() const { return m_state; }
+    [[nodiscard]] qint64 positionSeconds() const { return m_position; }
+    [[nodiscard]] QString currentUri() const { return m_uri; }
+    /// The actions received, by name ("SetAVTransportURI", "GetPositionInfo", ...), in order.
+    [[nodiscard]] QStringList actions() const;
+    /// The requests of one action, in order.
+    [[nodiscard]] QList<SoapRequest> requestsOf(const QString &action) const;
 
     /// Every M-SEARCH datagram received.
     [[nodiscard]] const QList<QByteArray> &searches() const { return m_searches; }
@@ -65,7 +91,8 @@ public:
 private:
     void answerSearches();
     void handleHttp(const class QHttpServerRequest &request, QHttpServerResponder &&responder);
-    void answerSoap(const QByteArray &soapAction, QHttpServerResponder &&responder);
+    void answerSoap(const SoapRequest &request, QHttpServerResponder &&responder);
+    [[nodiscard]] QByteArray successBody(const QString &action, const QByteArray &requestBody);
 
     Options m_options;
     QUdpSocket m_udp;
@@ -74,6 +101,10 @@ private:
     QList<QByteArray> m_searches;
     int m_descriptionFetches = 0;
     QList<SoapRequest> m_soapRequests;
+    QString m_state = QStringLiteral("NO_MEDIA_PRESENT");
+    qint64 m_position = 0;
+    QString m_uri;
+    bool m_wedged = false;  ///< given a new address while playing, without a Stop between
     /// Requests left unanswered in Silent mode.
     std::vector<std::unique_ptr<QHttpServerResponder>> m_held;
 };

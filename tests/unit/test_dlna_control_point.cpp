@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(updates.last().first().value<DeviceMap>().size(), 2);
     }
 
-    void searchesAreUnicastForBothTargets()
+    void searchesAreUnicastWithTheStandardHost()
     {
         FakeRenderer renderer;
         searchOnly({renderer.searchTarget()});
@@ -132,13 +132,47 @@ private slots:
         QMap<QByteArray, int> byTarget;
         for (const QByteArray &search : renderer.searches().first(perRound)) {
             const auto headers = ssdpHeaders(search);
-            QCOMPARE(headers.value("host"), renderer.searchTarget().toUtf8());
+            // Sent to the renderer's own address, yet HOST names the group, as libupnp demands.
+            QCOMPARE(headers.value("host"), QByteArray("239.255.255.250:1900"));
             QCOMPARE(headers.value("man"), QByteArray("\"ssdp:discover\""));
             QCOMPARE(headers.value("mx"), QByteArray("2"));
             ++byTarget[headers.value("st")];
         }
         QCOMPARE(byTarget.value(mediaRendererType), DlnaManager::sendsPerRound);
         QCOMPARE(byTarget.value(ssdpAll), DlnaManager::sendsPerRound);
+    }
+
+    // The fake is as strict as libupnp: a search naming any other HOST, or without MAN, is dropped.
+    void theRendererIgnoresNonStandardSearches_data()
+    {
+        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<QByteArray>("man");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("standard") << QByteArray("239.255.255.250:1900") << QByteArray("\"ssdp:discover\"") << true;
+        QTest::newRow("IPv6 group") << QByteArray("[FF02::C]:1900") << QByteArray("\"ssdp:discover\"") << true;
+        QTest::newRow("the target's own address") << QByteArray("127.0.0.1:1900") << QByteArray("\"ssdp:discover\"")
+                                                  << false;
+        QTest::newRow("group, other port") << QByteArray("239.255.255.250:1901") << QByteArray("\"ssdp:discover\"")
+                                           << false;
+        QTest::newRow("MAN unquoted") << QByteArray("239.255.255.250:1900") << QByteArray("ssdp:discover") << false;
+    }
+
+    void theRendererIgnoresNonStandardSearches()
+    {
+        QFETCH(QByteArray, host);
+        QFETCH(QByteArray, man);
+        QFETCH(bool, answered);
+        FakeRenderer renderer;
+        QUdpSocket socket;
+        QVERIFY(socket.bind(QHostAddress::LocalHost, 0));
+        const QByteArray search = "M-SEARCH * HTTP/1.1\r\nHOST: " + host + "\r\nMAN: " + man
+                                  + "\r\nMX: 2\r\nST: ssdp:all\r\n\r\n";
+        socket.writeDatagram(search, QHostAddress::LocalHost, quint16(renderer.searchTarget().section(u':', 1).toUInt()));
+        QVERIFY(TestEnv::waitFor([&] { return renderer.searches().size() == 1; }));
+        if (answered)
+            QVERIFY(TestEnv::waitFor([&] { return socket.hasPendingDatagrams(); }));
+        else
+            QVERIFY(!TestEnv::waitFor([&] { return socket.hasPendingDatagrams(); }, 300));
     }
 
     void relativeControlUrlsAreResolved_data()
@@ -245,7 +279,8 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return manager.deviceManager()->deviceList().size() == 1; }));
         const DlnaDevicePtr device = manager.deviceManager()->deviceList().value(renderer.baseAddress());
         const Outcome result = outcomeOf(
-            device->setTransportUri(QStringLiteral("http://127.0.0.1:9/a.mp4"), QStringLiteral("Episode 1")));
+            device->setTransportUri(QStringLiteral("http://127.0.0.1:9/a.mp4"), QStringLiteral("Episode 1"),
+                                    QStringLiteral("video/mp4")));
         QCOMPARE(result.succeeded, succeeds);
         QCOMPARE(result.text, text);
         QCOMPARE(renderer.soapRequests().first().soapAction,

@@ -226,8 +226,7 @@ private slots:
         QCOMPARE(role(state, row, DlnaDeviceListModel::SelectedRole).toBool(), supported);
         if (supported) {
             QVERIFY(TestEnv::waitFor([&] { return !state.casting(); }));
-            QCOMPARE(renderer.soapRequests().first().soapAction,
-                     QByteArray("\"urn:schemas-upnp-org:service:AVTransport:1#SetAVTransportURI\""));
+            QCOMPARE(renderer.requestsOf(QStringLiteral("SetAVTransportURI")).size(), 1);
         } else {
             QCOMPARE(toasts.size(), 1);
             QCOMPARE(toasts.first().first().toString(), QStringLiteral("The device does not support screen casting"));
@@ -238,7 +237,9 @@ private slots:
 
     void successfulCastKeepsTheMarkAndPlays()
     {
-        FakeRenderer renderer;
+        FakeRenderer::Options takesHls;
+        takesHls.sink = QStringLiteral("http-get:*:application/vnd.apple.mpegurl:*");
+        FakeRenderer renderer(takesHls);
         FakeRenderer bystander(ofType(kRenderer, QStringLiteral("Bystander")));
         searchOnly({&renderer, &bystander});
         DlnaFragmentState state;
@@ -256,9 +257,10 @@ private slots:
         QCOMPARE(role(state, rowOf(state, renderer.baseAddress()), DlnaDeviceListModel::SelectedRole).toBool(), true);
         QCOMPARE(role(state, rowOf(state, bystander.baseAddress()), DlnaDeviceListModel::SelectedRole).toBool(), false);
 
-        QVERIFY(TestEnv::waitFor([&] { return renderer.soapRequests().size() == 2; }));
-        const auto &setUri = renderer.soapRequests().at(0);
-        const auto &play = renderer.soapRequests().at(1);
+        QVERIFY(TestEnv::waitFor([&] { return renderer.soapRequests().size() == 4; }));
+        QCOMPARE(renderer.actions(), (QStringList{"GetProtocolInfo", "Stop", "SetAVTransportURI", "Play"}));
+        const auto &setUri = renderer.soapRequests().at(2);
+        const auto &play = renderer.soapRequests().at(3);
         QCOMPARE(setUri.path, QStringLiteral("/upnp/control/rendertransport1"));
         QCOMPARE(setUri.body, expectedSetUriBody());
         QCOMPARE(play.soapAction, QByteArray("\"urn:schemas-upnp-org:service:AVTransport:1#Play\""));
@@ -271,17 +273,23 @@ private slots:
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("toast");
+        QTest::addColumn<QStringList>("asked");
+        // A device that answers GetProtocolInfo or Stop with an error is still sent the stream.
         QTest::newRow("UPnP fault") << int(FakeRenderer::Soap::Fault)
-                                    << "501 Missing action request argument (CurrentURI)";
-        QTest::newRow("HTML 400") << int(FakeRenderer::Soap::BadRequest) << "400 Bad Request";
+                                    << "501 Missing action request argument (CurrentURI)"
+                                    << QStringList{"GetProtocolInfo", "Stop", "SetAVTransportURI"};
+        QTest::newRow("HTML 400") << int(FakeRenderer::Soap::BadRequest) << "400 Bad Request"
+                                  << QStringList{"GetProtocolInfo", "Stop", "SetAVTransportURI"};
         QTest::newRow("no answer within 10 s") << int(FakeRenderer::Soap::Silent)
-                                               << "The device did not answer within 10 s";
+                                               << "The device did not answer within 10 s"
+                                               << QStringList{"GetProtocolInfo"};
     }
 
     void refusedCastShowsTheErrorAndClearsTheMark()
     {
         QFETCH(int, mode);
         QFETCH(QString, toast);
+        QFETCH(QStringList, asked);
         FakeRenderer::Options options;
         options.soap = FakeRenderer::Soap(mode);
         FakeRenderer renderer(options);
@@ -295,10 +303,9 @@ private slots:
         QVERIFY(state.casting());
         QVERIFY(role(state, row, DlnaDeviceListModel::SelectedRole).toBool());
         QVERIFY(TestEnv::waitFor([&] { return !state.casting(); }, 20000));
-        QCOMPARE(toasts.size(), 1);
-        QCOMPARE(toasts.first().first().toString(), toast);
+        QCOMPARE(toasts.last().first().toString(), toast);
         QCOMPARE(role(state, rowOf(state, renderer.baseAddress()), DlnaDeviceListModel::SelectedRole).toBool(), false);
-        QCOMPARE(renderer.soapRequests().size(), 1);  // no Play after a refusal
+        QCOMPARE(renderer.actions(), asked);  // no Play after a refusal
     }
 
     void secondOpeningShowsTheDevicesOfTheFirst()

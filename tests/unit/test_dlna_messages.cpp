@@ -2,6 +2,7 @@
 #include "cast/device_description.h"
 #include "cast/search_targets.h"
 #include "cast/soap_envelope.h"
+#include "cast/stream_choice.h"
 #include "cast/ssdp_message.h"
 #include "support/fake_renderer.h"
 #include "support/test_env.h"
@@ -127,7 +128,7 @@ private slots:
     {
         QTest::addColumn<bool>("multicast");
         QTest::addColumn<QStringList>("entries");
-        QTest::addColumn<QStringList>("expected");  // hostHeader of each target, in order
+        QTest::addColumn<QStringList>("expected");  // name of each target, in order
 
         QTest::newRow("off, loopback") << false << QStringList{"127.0.0.1:4000"} << QStringList{"127.0.0.1:4000"};
         QTest::newRow("on adds the group first")
@@ -153,8 +154,27 @@ private slots:
         QFETCH(QStringList, expected);
         QStringList hosts;
         for (const SearchTarget &target : searchTargets(multicast, entries))
-            hosts.append(QString::fromUtf8(target.hostHeader()));
+            hosts.append(target.name());
         QCOMPARE(hosts, expected);
+    }
+
+    void searchesCarryTheStandardHostWhateverTheTarget_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QByteArray>("host");
+        QTest::newRow("IPv4 unicast") << "192.168.1.20:1900" << QByteArray("239.255.255.250:1900");
+        QTest::newRow("IPv4 loopback, other port") << "127.0.0.1:4000" << QByteArray("239.255.255.250:1900");
+        QTest::newRow("IPv6 unicast") << "[fe80::1]:1900" << QByteArray("[FF02::C]:1900");
+        QTest::newRow("IPv6 loopback") << "[::1]:4000" << QByteArray("[FF02::C]:1900");
+    }
+
+    void searchesCarryTheStandardHostWhateverTheTarget()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QByteArray, host);
+        const QList<SearchTarget> targets = searchTargets(false, {entry});
+        QCOMPARE(targets.size(), 1);
+        QCOMPARE(targets.first().hostHeader(), host);
     }
 
     void descriptionsAreRead_data()
@@ -326,7 +346,8 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, protocolInfo);
         const QByteArray body = Soap::envelope(QStringLiteral("urn:schemas-upnp-org:service:AVTransport:1"),
-                                               QStringLiteral("SetAVTransportURI"), Soap::setAVTransportUri(url, title));
+                                               QStringLiteral("SetAVTransportURI"),
+                                               Soap::setAVTransportUri(url, title, streamMime({url, {}})));
         // One XML read of the request gives the address and the metadata document as text...
         const QString envelope = QString::fromUtf8(body);
         QCOMPARE(textOf(envelope, QStringLiteral("InstanceID")), QStringLiteral("0"));

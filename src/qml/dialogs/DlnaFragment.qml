@@ -4,12 +4,16 @@ import QtQuick.Layouts
 import Ketra
 
 // The casting dialog: a bottom sheet that lists the DLNA devices on the network while it is
-// open; a tap on a device casts `videoUrl` to it. Closes by its back button or Esc only.
+// open; a tap on a device casts `videoUrl` (or, when the device does not take its type, one of
+// `candidates`) to it and hands the cast to `remote`. Closes by its back button or Esc only.
 BottomSheet {
     id: sheet
     objectName: "dlnaFragment"
 
     property string videoUrl
+    property string videoType
+    property var candidates: []
+    property CastRemoteState remote: null
     property string title
     readonly property alias fragmentState: castState
 
@@ -23,6 +27,9 @@ BottomSheet {
     DlnaFragmentState {
         id: castState
         videoUrl: sheet.videoUrl
+        videoType: sheet.videoType
+        candidates: sheet.candidates
+        remote: sheet.remote
         title: sheet.title
     }
 

@@ -84,6 +84,9 @@ Page {
                     return
                 const dlna = page.sheet(dlnaSheet)
                 dlna.videoUrl = controller.castAddress()
+                dlna.videoType = controller.currentSource ? controller.currentSource.type || "" : ""
+                dlna.candidates = (controller.sources || []).map(s => ({url: s.file, type: s.type}))
+                dlna.remote = castBar.remote
                 dlna.title = controller.title
                 dlna.open()
             }
@@ -93,6 +96,7 @@ Page {
             objectName: "profile"
             anchors.top: tabs.bottom
             anchors.bottom: parent.bottom
+            anchors.bottomMargin: castBar.height
             width: parent.width
             controller: controller
             onTitleTapped: page.sheet(detailsSheet).open()
@@ -105,6 +109,13 @@ Page {
                 if (controller.tapSegment(key))
                     page.sheet(selectorSheet).openFor(key)
             }
+        }
+
+        CastRemoteBar {
+            id: castBar
+            anchors.bottom: parent.bottom
+            width: parent.width
+            player: controller.player
         }
     }
 
