@@ -1,7 +1,7 @@
 #include "cast/cast_remote_state.h"
 #include "core/guard.h"
 #include "core/log.h"
-#include "net/toast.h"
+#include "core/toast.h"
 
 #include <QPointer>
 

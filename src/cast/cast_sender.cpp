@@ -1,7 +1,7 @@
 #include "cast/cast_sender.h"
 #include "core/guard.h"
 #include "core/log.h"
-#include "net/toast.h"
+#include "core/toast.h"
 
 namespace {
 // Play's answer is not looked at; a failure is only logged.

@@ -8,7 +8,7 @@
 #include "cast/stream_choice.h"
 #include "cast/upnp_time.h"
 #include "core/app_config.h"
-#include "net/toast.h"
+#include "core/toast.h"
 #include "support/fake_renderer.h"
 #include "support/test_env.h"
 
