@@ -1,5 +1,10 @@
 // The bare program: libmpv alone renders the stream with its OpenGL render API into an
 // offscreen framebuffer; prints "first-frame-ms X" from loadfile to the first drawn frame.
+// With "--services BASE RECORD" it first makes the requests a client must make to learn the
+// address of the record's first stream, and counts from the first request ("loadfile-ms X" is
+// when the address was known and handed over).
+#include "service_steps.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -32,6 +37,7 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    const bool services = argc > 3 && QByteArray(argv[1]) == "--services";
     if (argc < 2)
         return 2;
     QOffscreenSurface surface;
@@ -43,7 +49,7 @@ int main(int argc, char **argv)
 
     mpv_handle *mpv = mpv_create();
     mpv_set_option_string(mpv, "vo", "libmpv");
-    mpv_set_option_string(mpv, "ao", argc > 2 ? argv[2] : "null");
+    mpv_set_option_string(mpv, "ao", argc > 2 && !services ? argv[2] : "null");
     mpv_set_option_string(mpv, "ytdl", "no");
     mpv_set_option_string(mpv, "hwdec", "no");
     mpv_initialize(mpv);
@@ -71,9 +77,16 @@ int main(int argc, char **argv)
         app.quit();
     };
     mpv_render_context_set_update_callback(render, onUpdate, nullptr);
-    const QByteArray url = argv[1];
-    const char *load[] = {"loadfile", url.constData(), "replace", "demuxer-lavf-format=hls", nullptr};
     timer.start();
+    StreamAddress address{argv[1], "hls"};
+    if (services) {
+        address = lookUpStream(QString::fromLocal8Bit(argv[2]), argv[3]);
+        if (address.url.isEmpty())
+            return 5;
+        std::printf("loadfile-ms %.1f\n", double(timer.nsecsElapsed()) / 1e6);
+    }
+    const QByteArray format = "demuxer-lavf-format=" + address.hint;
+    const char *load[] = {"loadfile", address.url.constData(), "replace", address.hint.isEmpty() ? nullptr : format.constData(), nullptr};
     mpv_command_async(mpv, 0, load);
     const int status = app.exec();
     context.makeCurrent(&surface);

@@ -1,15 +1,20 @@
-// Starts ketra-services once, then runs the application's probe and the bare libmpv program
+// Starts ketra-services once, then runs the application's probe, the bare libmpv program and the
+// bare client (the same service requests for the record the probe tapped, then the stream)
 // alternately, N times each (7 unless given) after one uncounted warm-up run each, and prints the
 // medians. Run under a display (make bench uses Xvfb).
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-double runOnce(const QString &program, const QStringList &arguments, const QString &cacheHome, QProcess &services)
+/// The lines "name value" a probe printed.
+using Report = QHash<QByteArray, QByteArray>;
+
+Report runOnce(const QString &program, const QStringList &arguments, const QString &cacheHome, QProcess &services)
 {
     QProcess process;
     // Both programs share one cache home: Mesa's and Qt's compiled shaders stay warm between
@@ -26,12 +31,20 @@ double runOnce(const QString &program, const QStringList &arguments, const QStri
         services.waitForReadyRead(0);
         services.readAllStandardOutput();
     }
+    Report report;
     for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
-        if (line.startsWith("first-frame-ms "))
-            return line.mid(15).toDouble();
+        const qsizetype space = line.indexOf(' ');
+        if (space > 0)
+            report.insert(line.left(space), line.mid(space + 1));
     }
-    std::fprintf(stderr, "%s ended (status %d) without a first frame\n", qPrintable(program), process.exitCode());
-    return -1;
+    if (!report.contains("first-frame-ms"))
+        std::fprintf(stderr, "%s ended (status %d) without a first frame\n", qPrintable(program), process.exitCode());
+    return report;
+}
+
+double ms(const Report &report, const char *name)
+{
+    return report.contains(name) ? report.value(name).toDouble() : -1;
 }
 
 double median(QList<double> values)
@@ -59,26 +72,36 @@ int main(int argc, char **argv)
     const QString base = QString::fromUtf8(out.mid(at + 13).split('\n').first().trimmed());
     const QString stream = base + QStringLiteral("/media/hls/index.m3u8");
     QTemporaryDir cacheHome;
-    QList<double> route, bare;
+    QList<double> route, bare, client, routeLoad, clientLoad, overhead;
     // The first run of each warms the shader caches and is not counted.
     for (int i = -1; i < runs; ++i) {
-        const double r = runOnce(QStringLiteral(ROUTE_BIN), {base}, cacheHome.path(), services);
-        const double b = runOnce(QStringLiteral(BARE_BIN), {stream}, cacheHome.path(), services);
-        if (r < 0 || b < 0) {
+        const Report r = runOnce(QStringLiteral(ROUTE_BIN), {base}, cacheHome.path(), services);
+        const Report b = runOnce(QStringLiteral(BARE_BIN), {stream}, cacheHome.path(), services);
+        const Report c = runOnce(QStringLiteral(BARE_BIN), {QStringLiteral("--services"), base, QString::fromUtf8(r.value("tapped-record"))},
+                                 cacheHome.path(), services);
+        if (ms(r, "first-frame-ms") < 0 || ms(b, "first-frame-ms") < 0 || ms(c, "first-frame-ms") < 0 || ms(r, "loadfile-ms") < 0) {
             std::fprintf(stderr, "a run did not report its first frame\n");
             services.kill();
             return 1;
         }
         if (i >= 0) {
-            route << r;
-            bare << b;
+            route << ms(r, "first-frame-ms");
+            bare << ms(b, "first-frame-ms");
+            client << ms(c, "first-frame-ms");
+            routeLoad << ms(r, "loadfile-ms");
+            clientLoad << ms(c, "loadfile-ms");
+            // What the application adds before loadfile to the requests themselves.
+            overhead << ms(r, "loadfile-ms") - ms(c, "loadfile-ms");
         }
     }
     services.terminate();
     services.waitForFinished(5000);
-    const double rm = median(route), bm = median(bare);
+    const double rm = median(route), bm = median(bare), cm = median(client);
     std::printf("player first frame over %d runs (medians)\n", runs);
     std::printf("  player route to first frame %.1f ms, bare libmpv loadfile to first frame %.1f ms, ratio %.2f\n", rm, bm,
                 rm / bm);
+    std::printf("  bare client (same requests, then loadfile) to first frame %.1f ms, ratio %.2f (goal <= 1.3)\n", cm, rm / cm);
+    std::printf("  tap to loadfile %.1f ms, the bare client's requests %.1f ms, the application's own part %.1f ms (goal <= 50)\n",
+                median(routeLoad), median(clientLoad), median(overhead));
     return 0;
 }

@@ -1,6 +1,6 @@
 // The application's side: the main window with its first page of recent releases, then a tap on
 // the first card; prints "first-frame-ms X" from the tap to the first window frame that shows
-// the stream.
+// the stream, "loadfile-ms X" when the stream's address reached the core, and the tapped record.
 #include "app/startup_steps.h"
 #include "core/app_config.h"
 #include "core/guard.h"
@@ -10,6 +10,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -25,6 +27,22 @@
 Q_IMPORT_QML_PLUGIN(KetraPlugin)
 
 namespace {
+QElapsedTimer *tapTimer = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+// The player logs "open <address>" as it hands the address to the core.
+void noteLoadfile(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (tapTimer && type == QtDebugMsg && QByteArray(context.category) == "ketra.player" && message.startsWith(QLatin1String("open "))) {
+        std::printf("loadfile-ms %.1f\n", double(tapTimer->nsecsElapsed()) / 1e6);
+        std::fflush(stdout);
+        tapTimer = nullptr;
+        return;
+    }
+    if (type != QtDebugMsg)
+        previousHandler(type, context, message);
+}
+
 QJsonObject settings(const QString &base)
 {
     return {{QStringLiteral("anilistGraphqlUrl"), base + QStringLiteral("/graphql")},
@@ -37,11 +55,11 @@ QJsonObject settings(const QString &base)
             {QStringLiteral("webPlayerUrl"), base + QStringLiteral("/play.html")}};
 }
 
-MpvPlayer *shownStream(QQuickWindow *window)
+PlayerPageState *shownState(QQuickWindow *window)
 {
     for (auto *state : window->findChildren<PlayerPageState *>()) {
         if (state->stream())
-            return state->stream();
+            return state;
     }
     return nullptr;
 }
@@ -66,16 +84,20 @@ QCoro::Task<> measure(QQuickWindow *window)
         co_await QCoro::sleepFor(std::chrono::milliseconds(50));
     co_await QCoro::sleepFor(std::chrono::milliseconds(1500));
     auto *timer = new QElapsedTimer;
+    previousHandler = qInstallMessageHandler(noteLoadfile);
+    QLoggingCategory::setFilterRules(QStringLiteral("ketra.player.debug=true"));
     timer->start();
+    tapTimer = timer;
     QMetaObject::invokeMethod(cover, "tapped");
     // Swaps come from the render thread; the first one after the item drew a video frame puts
     // it on screen. Nothing forces extra frames: the window draws when the page or the stream asks.
     // (A plain connection: awaiting a signal that may come twice is not safe.)
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, timer] {
-        MpvPlayer *stream = shownStream(window);
-        if (!stream || stream->renderedFrames() == 0)
+        PlayerPageState *state = shownState(window);
+        if (!state || state->stream()->renderedFrames() == 0)
             return;
         std::printf("first-frame-ms %.1f\n", double(timer->nsecsElapsed()) / 1e6);
+        std::printf("tapped-record %s\n", QJsonDocument(state->record()->json()).toJson(QJsonDocument::Compact).constData());
         std::fflush(stdout);
         QCoreApplication::quit();
     }, Qt::QueuedConnection);

@@ -1,6 +1,7 @@
 #include "net/launchers.h"
 #include "core/app_config.h"
 #include "core/log.h"
+#include "core/web_address.h"
 
 #include "core/guard.h"
 
@@ -28,9 +29,8 @@ bool Launchers::openChromeSafariBrowser(const QString &url)
     while (!text.isEmpty() && text.front().isSpace())
         text.remove(0, 1);
     const QUrl parsed(text, QUrl::StrictMode);
-    const QString scheme = parsed.scheme().toLower();
     QString error;
-    if (!parsed.isValid() || parsed.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!isWebAddress(text))
         error = QStringLiteral("the browser view accepts only http and https addresses: ") + url;
     else if (!QDesktopServices::openUrl(parsed))
         error = QStringLiteral("the desktop could not open ") + text;

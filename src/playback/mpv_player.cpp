@@ -30,14 +30,22 @@ MpvPlayer::MpvPlayer(const QString &url, const QString &hint, Output output, QOb
 }
 
 MpvPlayer::MpvPlayer(Output output, QObject *parent)
+    : MpvPlayer(output, PlaybackLevels{}, parent)
+{
+}
+
+MpvPlayer::MpvPlayer(Output output, const PlaybackLevels &levels, QObject *parent)
     : QObject(parent)
     , m_handle(MpvHandle::create())
+    , m_speed(levels.speed)
+    , m_muted(levels.muted)
+    , m_volume(levels.volume)
 {
     if (!m_handle) {
         setOpened(QStringLiteral("The video player could not start"));
         return;
     }
-    configure(output);
+    configure(output, levels);
     m_outputReady = output == Output::Null;
 }
 
@@ -59,9 +67,15 @@ MpvPlayer::~MpvPlayer()
     setOpened(QStringLiteral("The stream was closed"));
 }
 
-void MpvPlayer::configure(Output output)
+void MpvPlayer::configure(Output output, const PlaybackLevels &levels)
 {
     mpv_handle *h = m_handle->get();
+    // Options rather than properties: the core reports these from its first event on.
+    const QByteArray volume = QByteArray::number(std::clamp(levels.volume, 0.0, 100.0));
+    const QByteArray speed = QByteArray::number(levels.speed);
+    mpv_set_option_string(h, "volume", volume.constData());
+    mpv_set_option_string(h, "mute", levels.muted ? "yes" : "no");
+    mpv_set_option_string(h, "speed", speed.constData());
     const std::pair<const char *, const char *> options[] = {
         {"vo", output == Output::Null ? "null" : "libmpv"},
         {"ao", output == Output::Null ? "null" : "pulse,alsa,null"},

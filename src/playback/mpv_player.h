@@ -8,6 +8,13 @@
 #include <QtQml/qqmlregistration.h>
 #include <coroutine>
 
+/// Volume (0 to 100), mute and speed a core starts with.
+struct PlaybackLevels {
+    double volume = 100;
+    bool muted = false;
+    double speed = 1;
+};
+
 /// One network stream played by libmpv. Video reaches the screen through a render item
 /// (MpvGlItem or MpvSoftwareItem) bound to it; subtitles are cues drawn by the application.
 class MpvPlayer : public QObject
@@ -49,6 +56,8 @@ public:
     /// A core made ready before its address is known: render items can attach to it while the
     /// address is looked up, and `load` opens it without waiting for them.
     explicit MpvPlayer(Output output, QObject *parent = nullptr);
+    /// A core made ready as above, starting at `levels`.
+    MpvPlayer(Output output, const PlaybackLevels &levels, QObject *parent = nullptr);
     ~MpvPlayer() override;
 
     [[nodiscard]] double position() const { return m_position; }
@@ -66,6 +75,7 @@ public:
     [[nodiscard]] int renderedFrames() const { return m_renderedFrames; }
     [[nodiscard]] QString url() const { return m_url; }
     [[nodiscard]] QString formatHint() const { return m_hint; }
+    [[nodiscard]] PlaybackLevels levels() const { return {m_volume, m_muted, m_speed}; }
 
     void setPaused(bool paused);
     void setSpeed(double speed);
@@ -127,7 +137,7 @@ private slots:
     void drainEvents();
 
 private:
-    void configure(Output output);
+    void configure(Output output, const PlaybackLevels &levels);
     void startLoading();
     void handleProperty(const struct mpv_event_property &property);
     void handleEndFile(const struct mpv_event_end_file &end);

@@ -1,7 +1,9 @@
 #include "playback/player_controls_state.h"
 #include "playback/mpv_player.h"
 
+#include <QGuiApplication>
 #include <QLocale>
+#include <QStyleHints>
 #include <cmath>
 
 namespace {
@@ -15,6 +17,23 @@ PlayerControlsState::PlayerControlsState(QObject *parent)
     m_hideTimer.setSingleShot(true);
     m_hideTimer.setInterval(3000);
     connect(&m_hideTimer, &QTimer::timeout, this, [this] { setVisible(false); });
+    m_clickTimer.setSingleShot(true);
+    connect(&m_clickTimer, &QTimer::timeout, this, [this] {
+        if (m_clicked)
+            m_clicked->togglePause();
+    });
+}
+
+void PlayerControlsState::videoClicked(MpvPlayer *player)
+{
+    m_clicked = player;
+    m_clickTimer.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+}
+
+void PlayerControlsState::videoDoubleClicked()
+{
+    m_clickTimer.stop();
+    toggleFullScreen();
 }
 
 QVariantList PlayerControlsState::speeds()

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -34,6 +35,11 @@ public:
     /// Hides the controls at once.
     Q_INVOKABLE void hide();
     Q_INVOKABLE void toggleFullScreen() { setFullScreen(!m_fullScreen); }
+    /// A click on the video: plays or pauses `player` once the double-click interval has passed
+    /// without a second click.
+    Q_INVOKABLE void videoClicked(MpvPlayer *player);
+    /// A double click on the video: full screen in or out, and nothing else.
+    Q_INVOKABLE void videoDoubleClicked();
     /// A key pressed over the player (Qt::Key). Answers whether it was used; Esc is used only
     /// to leave full screen, so that otherwise it still goes back.
     Q_INVOKABLE bool handleKey(int key, MpvPlayer *player);
@@ -53,4 +59,6 @@ private:
     bool m_visible = false;
     bool m_fullScreen = false;
     QTimer m_hideTimer;
+    QTimer m_clickTimer;
+    QPointer<MpvPlayer> m_clicked;
 };

@@ -1,111 +1,41 @@
 // The provider and episode steps of the playback controller.
-#include "api/episode_api.h"
 #include "core/guard.h"
 #include "core/history_service.h"
-#include "core/log.h"
 #include "playback/player_page_state.h"
-#include "playback/stream_rules.h"
 
-#include <algorithm>
-
-namespace {
-QJsonArray sortedByNumber(QJsonArray episodes)
-{
-    QList<QJsonValue> list(episodes.begin(), episodes.end());
-    std::stable_sort(list.begin(), list.end(), [](const QJsonValue &a, const QJsonValue &b) {
-        return a.toObject().value(QStringLiteral("episodeNumber")).toDouble()
-               < b.toObject().value(QStringLiteral("episodeNumber")).toDouble();
-    });
-    QJsonArray out;
-    for (const QJsonValue &episode : std::as_const(list))
-        out.append(episode);
-    return out;
-}
-
-bool isNonEmptyList(const QJsonValue &value)
-{
-    return value.isArray() && !value.toArray().isEmpty();
-}
-}
-
-QCoro::Task<> PlayerPageState::getEnimeEpisodes()
+QCoro::Task<> PlayerPageState::loadProviders()
 {
     QPointer self(this);
-    // Tasks are made in their own statement: g++ 12 destroys some temporaries of a co_await
-    // expression twice.
-    auto request = EpisodeApi::getEpisodes(1, slug());
-    const QJsonValue answer = co_await std::move(request);
+    QList<Provider> providers;
+    QString failure;
+    try {
+        // Tasks are made in their own statement: g++ 12 destroys some temporaries of a co_await
+        // expression twice.
+        auto request = m_source->providers();
+        providers = co_await std::move(request);
+    } catch (const SourceError &error) {
+        failure = error.text();
+    }
     if (!self)
         co_return;
-    const QJsonObject view = answer.toObject();
-    if (!answer.isObject()) {
-        m_episodesLoading = false;
-        fail(QStringLiteral("Failed to load the episodes"));
-        co_return;
-    }
-    const QJsonArray sources = view.value(QStringLiteral("sources")).toArray();
-    if (sources.isEmpty()) {
-        // Nothing can be played; without this the provider row would stay busy for ever.
-        m_episodesLoading = false;
-        m_notFound = true;
-        rebuild();
-        co_return;
-    }
-    QJsonArray episodes;
-    for (const QJsonValue &value : view.value(QStringLiteral("anime")).toObject().value(QStringLiteral("episodes")).toArray()) {
-        QJsonObject episode = value.toObject();
-        episode.insert(QStringLiteral("name"), episode.value(QStringLiteral("title")));
-        episode.insert(QStringLiteral("episodeNumber"), episode.value(QStringLiteral("number")));
-        episodes.append(episode);
-    }
-    QJsonArray providers;
-    for (const QJsonValue &value : sources) {
-        QJsonObject provider = value.toObject();
-        provider.insert(QStringLiteral("sourceId"), StreamRules::enimeProviderName(provider.value(QStringLiteral("url")).toString()));
-        provider.insert(QStringLiteral("episodes"), episodes);
-        providers.append(provider);
-    }
-    m_providers = providers;
     m_episodesLoading = false;
-    rebuild();
-    auto next = changeProvider(providers.first().toObject());
-    co_await std::move(next);
-}
-
-QCoro::Task<> PlayerPageState::getkaguyaEpisodes()
-{
-    QPointer self(this);
-    auto request = EpisodeApi::getEpisodesFromKaguya(HistoryService::idText(m_record->value(QStringLiteral("id"))));
-    const QJsonValue answer = co_await std::move(request);
-    if (!self)
+    if (!failure.isEmpty()) {
+        fail(failure);
         co_return;
-    if (!answer.isArray()) {
-        m_episodesLoading = false;
-        fail(QStringLiteral("Failed to load the episodes"));
-        co_return;
-    }
-    QJsonArray providers;
-    for (const QJsonValue &row : answer.toArray()) {
-        if (isNonEmptyList(row.toObject().value(QStringLiteral("episodes"))))
-            providers.append(row);
     }
     m_providers = providers;
+    // Nothing can be played; without this the provider row would stay busy for ever.
     m_notFound = providers.isEmpty();
-    m_episodesLoading = false;
     rebuild();
     if (providers.isEmpty())
         co_return;
-    auto gogo = std::find_if(providers.begin(), providers.end(), [](const QJsonValue &provider) {
-        return provider.toObject().value(QStringLiteral("sourceId")).toString() == QLatin1String("gogo");
-    });
-    auto next = changeProvider((gogo != providers.end() ? *gogo : providers.first()).toObject());
+    auto next = changeProvider(providers.at(m_source->preferred(providers)));
     co_await std::move(next);
 }
 
-QCoro::Task<> PlayerPageState::changeProvider(QJsonObject provider)
+QCoro::Task<> PlayerPageState::changeProvider(Provider provider)
 {
-    const QJsonArray episodes = sortedByNumber(provider.value(QStringLiteral("episodes")).toArray());
-    provider.insert(QStringLiteral("episodes"), episodes);
+    const QList<Episode> episodes = m_source->episodes(provider);
     m_currentProvider = provider;
     m_episodes = episodes;
     m_failure.clear();
@@ -115,21 +45,15 @@ QCoro::Task<> PlayerPageState::changeProvider(QJsonObject provider)
         rebuild();
         co_return;
     }
-    QJsonObject episode = episodes.first().toObject();
-    for (const QJsonValue &value : episodes) {
-        if (value.toObject().value(QStringLiteral("episodeNumber")).toDouble() == m_currentEpisodeNumber) {
-            episode = value.toObject();
-            break;
-        }
-    }
-    auto next = changeEp(episode);
+    const auto same = std::find_if(episodes.begin(), episodes.end(), [this](const Episode &e) { return e.number == m_currentEpisodeNumber; });
+    auto next = changeEp(same != episodes.end() ? *same : episodes.first());
     co_await std::move(next);
 }
 
-QCoro::Task<> PlayerPageState::changeEp(QJsonObject episode)
+QCoro::Task<> PlayerPageState::changeEp(Episode episode)
 {
-    setHistory(episode.value(QStringLiteral("episodeNumber")).toInt());
-    m_subtitles = QJsonArray();
+    setHistory(episode.number);
+    m_subtitles = QList<Subtitle>();
     m_currentSubtitle.reset();
     m_currentEpisode = episode;
     // A new episode always opens its stream from the start, even where its address is the

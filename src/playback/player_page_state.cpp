@@ -7,6 +7,7 @@
 #include "core/instances.h"
 #include "core/log.h"
 #include "core/media_fields.h"
+#include "core/web_address.h"
 #include "net/launchers.h"
 #include "playback/stream_rules.h"
 
@@ -14,11 +15,17 @@
 
 PlayerPageState::PlayerPageState(QObject *parent)
     : QObject(parent)
+    , m_slot(new StreamSlot(MpvPlayer::Output::RenderItem, this))
+    , m_labels(new SelectorModel(this))
+    , m_genres(new SelectorModel(this))
+    , m_segments(new SelectorModel(this))
+    , m_items{new SelectorModel(this), new SelectorModel(this), new SelectorModel(this), new SelectorModel(this)}
 {
+    connect(m_slot, &StreamSlot::changed, this, &PlayerPageState::stateChanged);
     // Desktop stand-in for "not playing in the background": a hidden or suspended application pauses.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (m_player && (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended))
-            m_player->setPaused(true);
+        if (player() && (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended))
+            player()->setPaused(true);
     });
     if (RouteObserver *observer = Instances::observer()) {
         connect(observer, &RouteObserver::didPopNext, this, [this](QObject *page) {
@@ -26,6 +33,7 @@ PlayerPageState::PlayerPageState(QObject *parent)
                 returnNotification();
         });
     }
+    refreshSelectors();
 }
 
 PlayerPageState::~PlayerPageState() = default;
@@ -46,6 +54,7 @@ void PlayerPageState::setRecord(MediaRecordPtr record)
         return;
     m_record = std::move(record);
     emit recordChanged();
+    refreshProfile();
     rebuild();
 }
 
@@ -62,22 +71,8 @@ void PlayerPageState::setHeadless(bool headless)
     if (headless == m_headless)
         return;
     m_headless = headless;
+    m_slot->setOutput(headless ? MpvPlayer::Output::Null : MpvPlayer::Output::RenderItem);
     emit headlessChanged();
-}
-
-QVariant PlayerPageState::listValue(const std::optional<QJsonArray> &list)
-{
-    return list ? QVariant(list->toVariantList()) : QVariant();
-}
-
-QVariant PlayerPageState::objectValue(const std::optional<QJsonObject> &object)
-{
-    return object ? QVariant(object->toVariantMap()) : QVariant();
-}
-
-QString PlayerPageState::slug() const
-{
-    return HistoryService::idText(m_record->value(QStringLiteral("slug")));
 }
 
 void PlayerPageState::start()
@@ -89,11 +84,13 @@ void PlayerPageState::start()
     // Looked up before the Enime merge: the id is the one the record carries on arrival.
     if (m_pos == 1)
         m_currentEpisodeNumber = HistoryService::getHistoryPositionById(HistoryService::idText(m_record->value(QStringLiteral("id"))));
-    if (isEnime())
+    if (m_record->has(QStringLiteral("anime")))
         mergeEnimeAnime();
+    m_source = EpisodeSource::forRecord(m_record->json());
     m_record->set(QStringLiteral("fbi"), m_record->value(QStringLiteral("isAdult")) == QJsonValue(true));
-    spawn(isEnime() ? getEnimeEpisodes() : getkaguyaEpisodes());
-    m_spare = new MpvPlayer(videoOutput(), this);
+    spawn(loadProviders());
+    m_slot->prepare();
+    refreshProfile();
     rebuild();
 }
 
@@ -117,22 +114,13 @@ void PlayerPageState::mergeEnimeAnime()
 void PlayerPageState::rebuild()
 {
     emit stateChanged();
-    // Only a real change is announced: the views of these lists remake all their rows on each.
-    auto announce = [this](auto &shown, auto now, void (PlayerPageState::*changed)()) {
-        if (now == shown)
-            return;
-        shown = std::move(now);
-        emit(this->*changed)();
-    };
-    announce(m_shownLabels, labels(), &PlayerPageState::labelsChanged);
-    announce(m_shownGenres, genres(), &PlayerPageState::genresChanged);
-    announce(m_shownSegments, segments(), &PlayerPageState::segmentsChanged);
+    refreshSelectors();
 }
 
-void PlayerPageState::fail(const QString &what)
+void PlayerPageState::fail(const QString &text, const QString &detail)
 {
-    qCWarning(lcPlayer).noquote() << what;
-    m_failure = what;
+    qCWarning(lcPlayer).noquote() << (detail.isEmpty() ? text : text + QStringLiteral(": ") + detail);
+    m_failure = text;
     rebuild();
 }
 
@@ -142,46 +130,32 @@ QString PlayerPageState::videoMessage() const
         return QStringLiteral("Not Found Media");
     if (const QString off = EpisodeApi::notConfiguredMessage(isEnime()); !off.isEmpty())
         return off;  // the cause of any failure below
-    if (!m_failure.isEmpty() && !m_player)
+    if (!m_refusal.isEmpty())
+        return m_refusal;
+    if (!m_failure.isEmpty() && !player())
         return m_failure;
     if (!m_currentSource)
         return QStringLiteral("Please select source");
     return QStringLiteral("loading\u00B7\u00B7\u00B7");
 }
 
-void PlayerPageState::choose(const QString &key, int index)
+void PlayerPageState::choose(int selector, int index)
 {
-    const std::optional<QJsonArray> *list = listOf(key);
-    if (!list || !*list || index < 0 || index >= (*list)->size())
-        return;
-    const QJsonObject item = (*list)->at(index).toObject();
-    if (key == QLatin1String("providers"))
-        spawn(changeProvider(item));
-    else if (key == QLatin1String("episodes"))
-        spawn(changeEp(item));
-    else if (key == QLatin1String("sources"))
-        spawn(changeSource(item));
-    else
-        spawn(changeSubtitle(item));
-}
-
-const std::optional<QJsonArray> *PlayerPageState::listOf(const QString &key) const
-{
-    if (key == QLatin1String("providers"))
-        return &m_providers;
-    if (key == QLatin1String("episodes"))
-        return &m_episodes;
-    if (key == QLatin1String("sources"))
-        return &m_sources;
-    if (key == QLatin1String("subtitles"))
-        return &m_subtitles;
-    return nullptr;
+    auto valid = [index](const auto &list) { return list && index >= 0 && index < list->size(); };
+    if (selector == Providers && valid(m_providers))
+        spawn(changeProvider(m_providers->at(index)));
+    else if (selector == Episodes && valid(m_episodes))
+        spawn(changeEp(m_episodes->at(index)));
+    else if (selector == Sources && valid(m_sources))
+        spawn(changeSource(m_sources->at(index)));
+    else if (selector == Subtitles && valid(m_subtitles))
+        spawn(changeSubtitle(m_subtitles->at(index)));
 }
 
 QString PlayerPageState::webPlayerAddress() const
 {
-    const QString stream = m_stream ? m_stream->url() : castAddress();
-    const QString subtitle = m_currentSubtitle ? m_currentSubtitle->value(QStringLiteral("file")).toString() : QString();
+    const QString stream = this->stream() ? this->stream()->url() : castAddress();
+    const QString subtitle = m_currentSubtitle ? m_currentSubtitle->file : QString();
     return StreamRules::webPlayerAddress(AppConfig::text(QStringLiteral("webPlayerUrl")), stream, subtitle);
 }
 
@@ -198,5 +172,5 @@ void PlayerPageState::returnNotification() const
 
 QString PlayerPageState::castAddress() const
 {
-    return m_currentSource ? m_currentSource->value(QStringLiteral("file")).toString() : QString();
+    return m_currentSource && isWebAddress(m_currentSource->file) ? m_currentSource->file : QString();
 }

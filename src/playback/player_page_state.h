@@ -1,20 +1,19 @@
 #pragma once
+#include "api/episode_source.h"
 #include "core/media_record.h"
-#include "playback/mpv_player.h"
+#include "playback/selector_model.h"
+#include "playback/stream_slot.h"
 
 #include <QCoro/QCoroTask>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QObject>
-#include <QPointer>
 #include <QQmlParserStatus>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 #include <optional>
 
-/// The playback controller of the player screen: from one record it picks the episode service,
-/// loads providers and episodes, chooses provider, episode, stream and subtitle, opens the
-/// stream and records each chosen episode in the watch history.
+/// The playback controller of the player screen: from one record it picks the episode source,
+/// loads providers and episodes, chooses provider, episode, stream and subtitle, asks its stream
+/// slot for the stream and records each chosen episode in the watch history.
 class PlayerPageState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -31,23 +30,14 @@ class PlayerPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool notFound READ notFound NOTIFY stateChanged)
     Q_PROPERTY(bool episodesLoading READ episodesLoading NOTIFY stateChanged)
     Q_PROPERTY(bool sourcesLoading READ sourcesLoading NOTIFY stateChanged)
-    /// Lists are null until known.
-    Q_PROPERTY(QVariant providers READ providersValue NOTIFY stateChanged)
-    Q_PROPERTY(QVariant episodes READ episodesValue NOTIFY stateChanged)
-    Q_PROPERTY(QVariant sources READ sourcesValue NOTIFY stateChanged)
-    Q_PROPERTY(QVariant subtitles READ subtitlesValue NOTIFY stateChanged)
-    Q_PROPERTY(QVariant currentProvider READ currentProviderValue NOTIFY stateChanged)
-    Q_PROPERTY(QVariant currentEpisode READ currentEpisodeValue NOTIFY stateChanged)
-    Q_PROPERTY(QVariant currentSource READ currentSourceValue NOTIFY stateChanged)
-    Q_PROPERTY(QVariant currentSubtitle READ currentSubtitleValue NOTIFY stateChanged)
-    /// The stream being opened or played: render items draw it.
-    Q_PROPERTY(MpvPlayer *stream READ stream NOTIFY stateChanged)
     /// What render items draw: the stream, or before the first one the core made ready for it.
     Q_PROPERTY(MpvPlayer *surface READ surface NOTIFY stateChanged)
     /// The player with controls, once its stream has opened (or failed to).
     Q_PROPERTY(MpvPlayer *player READ player NOTIFY stateChanged)
     /// What failed last, for the screen; empty when nothing did.
     Q_PROPERTY(QString failure READ failure NOTIFY stateChanged)
+    /// Why the current stream was not opened at all (an address that may not be played); empty otherwise.
+    Q_PROPERTY(QString refusal READ refusal NOTIFY stateChanged)
     /// The line over the cover of the video area.
     Q_PROPERTY(QString videoMessage READ videoMessage NOTIFY stateChanged)
     /// Whether the video area shows the player rather than the cover.
@@ -56,13 +46,18 @@ class PlayerPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString title READ title NOTIFY stateChanged)
     Q_PROPERTY(QString cover READ cover NOTIFY stateChanged)
     Q_PROPERTY(QString description READ description NOTIFY stateChanged)
-    /// The small labels of the profile: {text, tone} with tone "primary", "blue", "pink" or "red".
-    Q_PROPERTY(QVariantList labels READ labels NOTIFY labelsChanged)
-    Q_PROPERTY(QStringList genres READ genres NOTIFY genresChanged)
-    /// The selector rows shown: {key, title, trailing, busy}.
-    Q_PROPERTY(QVariantList segments READ segments NOTIFY segmentsChanged)
+    /// The small labels of the profile: text, with the tone ("primary", "blue", "pink", "red") as name.
+    Q_PROPERTY(SelectorModel *labels READ labels CONSTANT)
+    /// The genre chips: text.
+    Q_PROPERTY(SelectorModel *genres READ genres CONSTANT)
+    /// The selector rows shown: name, text (title), detail (current choice), busy, selector.
+    Q_PROPERTY(SelectorModel *segments READ segments CONSTANT)
 
 public:
+    /// The four lists the user chooses from.
+    enum Selector { Providers, Episodes, Sources, Subtitles };
+    Q_ENUM(Selector)
+
     explicit PlayerPageState(QObject *parent = nullptr);
     ~PlayerPageState() override;
 
@@ -83,63 +78,52 @@ public:
     [[nodiscard]] bool notFound() const { return m_notFound; }
     [[nodiscard]] bool episodesLoading() const { return m_episodesLoading; }
     [[nodiscard]] bool sourcesLoading() const { return m_sourcesLoading; }
-    [[nodiscard]] const std::optional<QJsonArray> &providers() const { return m_providers; }
-    [[nodiscard]] const std::optional<QJsonArray> &episodes() const { return m_episodes; }
-    [[nodiscard]] const std::optional<QJsonArray> &sources() const { return m_sources; }
-    [[nodiscard]] const std::optional<QJsonArray> &subtitles() const { return m_subtitles; }
-    [[nodiscard]] const std::optional<QJsonObject> &currentProvider() const { return m_currentProvider; }
-    [[nodiscard]] const std::optional<QJsonObject> &currentEpisode() const { return m_currentEpisode; }
-    [[nodiscard]] const std::optional<QJsonObject> &currentSource() const { return m_currentSource; }
-    [[nodiscard]] const std::optional<QJsonObject> &currentSubtitle() const { return m_currentSubtitle; }
-    [[nodiscard]] MpvPlayer *stream() const { return m_stream; }
-    [[nodiscard]] MpvPlayer *surface() const { return m_stream ? m_stream.data() : m_spare.data(); }
-    [[nodiscard]] MpvPlayer *player() const { return m_player; }
+    [[nodiscard]] const std::optional<QList<Provider>> &providers() const { return m_providers; }
+    [[nodiscard]] const std::optional<QList<Episode>> &episodes() const { return m_episodes; }
+    [[nodiscard]] const std::optional<QList<Stream>> &sources() const { return m_sources; }
+    [[nodiscard]] const std::optional<QList<Subtitle>> &subtitles() const { return m_subtitles; }
+    [[nodiscard]] const std::optional<Provider> &currentProvider() const { return m_currentProvider; }
+    [[nodiscard]] const std::optional<Episode> &currentEpisode() const { return m_currentEpisode; }
+    [[nodiscard]] const std::optional<Stream> &currentSource() const { return m_currentSource; }
+    [[nodiscard]] const std::optional<Subtitle> &currentSubtitle() const { return m_currentSubtitle; }
+    /// The stream being opened or played.
+    [[nodiscard]] MpvPlayer *stream() const { return m_slot->stream(); }
+    [[nodiscard]] MpvPlayer *surface() const { return m_slot->surface(); }
+    [[nodiscard]] MpvPlayer *player() const { return m_slot->player(); }
     [[nodiscard]] QString failure() const { return m_failure; }
+    [[nodiscard]] QString refusal() const { return m_refusal; }
     [[nodiscard]] QString videoMessage() const;
-    [[nodiscard]] bool showsPlayer() const { return m_player && !m_videoLoading; }
-
-    [[nodiscard]] QVariant providersValue() const { return listValue(m_providers); }
-    [[nodiscard]] QVariant episodesValue() const { return listValue(m_episodes); }
-    [[nodiscard]] QVariant sourcesValue() const { return listValue(m_sources); }
-    [[nodiscard]] QVariant subtitlesValue() const { return listValue(m_subtitles); }
-    [[nodiscard]] QVariant currentProviderValue() const { return objectValue(m_currentProvider); }
-    [[nodiscard]] QVariant currentEpisodeValue() const { return objectValue(m_currentEpisode); }
-    [[nodiscard]] QVariant currentSourceValue() const { return objectValue(m_currentSource); }
-    [[nodiscard]] QVariant currentSubtitleValue() const { return objectValue(m_currentSubtitle); }
+    [[nodiscard]] bool showsPlayer() const { return player() && !m_videoLoading; }
 
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString cover() const;
     [[nodiscard]] QString description() const;
-    [[nodiscard]] QVariantList labels() const;
-    [[nodiscard]] QStringList genres() const;
-    [[nodiscard]] QVariantList segments() const;
-    /// The cells of the selector over the list `key`: {text, extra}.
-    [[nodiscard]] Q_INVOKABLE QVariantList selectorItems(const QString &key) const;
+    [[nodiscard]] SelectorModel *labels() const { return m_labels; }
+    [[nodiscard]] SelectorModel *genres() const { return m_genres; }
+    [[nodiscard]] SelectorModel *segments() const { return m_segments; }
+    /// The cells of the selector sheet over `selector`: text, and for providers the detail.
+    [[nodiscard]] Q_INVOKABLE SelectorModel *items(int selector) const;
     /// A tap on a selector row: true when its selector may open; a busy row shows "LOADING···".
-    Q_INVOKABLE bool tapSegment(const QString &key) const;
+    Q_INVOKABLE bool tapSegment(int selector) const;
     /// True when there is a stream to cast; otherwise shows "Empty Source".
     Q_INVOKABLE bool canCast() const;
-    /// The current stream's address (the casting dialog's input).
+    /// The current stream's address (the casting dialog's input); empty unless http or https.
     [[nodiscard]] Q_INVOKABLE QString castAddress() const;
 
-    /// Start sequence: history lookup, record keys, then the episodes of the record's service.
+    /// Start sequence: history lookup, record keys, then the providers of the record's source.
     Q_INVOKABLE void start();
-    QCoro::Task<> getEnimeEpisodes();
-    QCoro::Task<> getkaguyaEpisodes();
-    QCoro::Task<> changeProvider(QJsonObject provider);
-    QCoro::Task<> changeEp(QJsonObject episode);
+    QCoro::Task<> loadProviders();
+    QCoro::Task<> changeProvider(Provider provider);
+    QCoro::Task<> changeEp(Episode episode);
     /// Stores the episode number in the record and the watch history (not waited for).
     void setHistory(int number);
     QCoro::Task<> getSources();
-    QCoro::Task<> getKaguyaSource();
-    QCoro::Task<> getEnimeSource();
-    QCoro::Task<> changeSource(QJsonObject stream);
-    QCoro::Task<> changeSubtitle(QJsonObject subtitle);
+    QCoro::Task<> changeSource(Stream stream);
+    QCoro::Task<> changeSubtitle(Subtitle subtitle);
     QCoro::Task<> playVideo();
 
-    /// The choice made in a selector: the `index`-th item of the list `key` ("providers",
-    /// "episodes", "sources" or "subtitles"); not waited for.
-    Q_INVOKABLE void choose(const QString &key, int index);
+    /// The choice made in a selector sheet: the `index`-th item of `selector`; not waited for.
+    Q_INVOKABLE void choose(int selector, int index);
     /// The outside web player's address for the current stream and subtitle.
     [[nodiscard]] Q_INVOKABLE QString webPlayerAddress() const;
     /// Opens the current stream in the outside web player.
@@ -152,22 +136,16 @@ signals:
     void posChanged();
     void headlessChanged();
     void stateChanged();
-    void labelsChanged();
-    void genresChanged();
-    void segmentsChanged();
 
 private:
-    static QVariant listValue(const std::optional<QJsonArray> &list);
-    static QVariant objectValue(const std::optional<QJsonObject> &object);
     void mergeEnimeAnime();
-    void fail(const QString &what);
+    void fail(const QString &text, const QString &detail = {});
     void rebuild();
-    [[nodiscard]] bool isEnime() const { return m_record && m_record->has(QStringLiteral("anime")); }
-    [[nodiscard]] QString slug() const;
-    [[nodiscard]] bool segmentBusy(const QString &key) const;
-    [[nodiscard]] const std::optional<QJsonArray> *listOf(const QString &key) const;
-    [[nodiscard]] MpvPlayer::Output videoOutput() const { return m_headless ? MpvPlayer::Output::Null : MpvPlayer::Output::RenderItem; }
-    [[nodiscard]] MpvPlayer *makeStream(const QString &file, const QString &hint);
+    void refreshProfile();
+    void refreshSelectors();
+    [[nodiscard]] QList<SelectorRow> segmentRows() const;
+    [[nodiscard]] QList<SelectorRow> labelRows() const;
+    [[nodiscard]] bool segmentBusy(int selector) const;
 
     MediaRecordPtr m_record;
     int m_pos = 0;
@@ -178,23 +156,22 @@ private:
     bool m_notFound = false;
     bool m_episodesLoading = true;
     bool m_sourcesLoading = false;
-    std::optional<QJsonArray> m_providers;
-    std::optional<QJsonArray> m_episodes;
-    std::optional<QJsonArray> m_sources;
-    std::optional<QJsonArray> m_subtitles;
-    std::optional<QJsonObject> m_currentProvider;
-    std::optional<QJsonObject> m_currentEpisode;
-    std::optional<QJsonObject> m_currentSource;
-    std::optional<QJsonObject> m_currentSubtitle;
-    // Made at the start, so that its video output is ready by the time the first address is known.
-    QPointer<MpvPlayer> m_spare;
-    QPointer<MpvPlayer> m_stream;
-    QPointer<MpvPlayer> m_player;
+    std::shared_ptr<EpisodeSource> m_source;
+    StreamSlot *m_slot = nullptr;
+    std::optional<QList<Provider>> m_providers;
+    std::optional<QList<Episode>> m_episodes;
+    std::optional<QList<Stream>> m_sources;
+    std::optional<QList<Subtitle>> m_subtitles;
+    std::optional<Provider> m_currentProvider;
+    std::optional<Episode> m_currentEpisode;
+    std::optional<Stream> m_currentSource;
+    std::optional<Subtitle> m_currentSubtitle;
     QString m_failure;
-    // The profile's lists as last announced: repeaters remake every row on a new value.
-    QVariantList m_shownLabels;
-    QStringList m_shownGenres;
-    QVariantList m_shownSegments;
+    QString m_refusal;
+    SelectorModel *m_labels;
+    SelectorModel *m_genres;
+    SelectorModel *m_segments;
+    SelectorModel *m_items[4];
     // Each choice bumps its serial; an answer for an older serial is dropped.
     quint64 m_episodeSerial = 0;
     quint64 m_streamSerial = 0;

@@ -7,49 +7,28 @@
 #include <QLocale>
 
 namespace {
-QString countTitle(const QString &name, const std::optional<QJsonArray> &list)
+template<typename List>
+QString countTitle(const QString &name, const std::optional<List> &list)
 {
     return list ? name + QStringLiteral(" (") + QString::number(list->size()) + u')' : name + u' ';
 }
 
-QVariantMap row(const QString &key, const QString &title, const QString &trailing, bool busy)
+QString scoreText(const QJsonValue &averageScore)
 {
-    return {{QStringLiteral("key"), key}, {QStringLiteral("title"), title},
-            {QStringLiteral("trailing"), trailing}, {QStringLiteral("busy"), busy}};
+    // A decimal number as the language writes it: 85 gives 8.5, 80 gives 8.0.
+    QString text = QString::number(averageScore.toDouble() / 10, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.') && !text.contains(u'e'))
+        text += QStringLiteral(".0");
+    return text;
 }
 
-QString shown(const QJsonValue &value)
+template<typename T, typename F>
+QList<SelectorRow> cells(const std::optional<QList<T>> &list, F cell)
 {
-    return value.isUndefined() || value.isNull() ? QString() : HistoryService::idText(value);
-}
-
-QString field(const std::optional<QJsonObject> &object, const char *key)
-{
-    return object ? shown(object->value(QLatin1String(key))) : QString();
-}
-
-QString labelOf(const QJsonObject &item, const QString &key)
-{
-    const QJsonValue value = item.value(key);
-    return shown(value.isUndefined() || value.isNull() ? item.value(QStringLiteral("type")) : value);
-}
-
-QString labelKeyOf(const QString &key)
-{
-    if (key == QLatin1String("providers"))
-        return QStringLiteral("sourceId");
-    if (key == QLatin1String("episodes"))
-        return QStringLiteral("name");
-    if (key == QLatin1String("sources"))
-        return QStringLiteral("label");
-    return QStringLiteral("language");
-}
-
-QString providerExtra(const QJsonObject &provider)
-{
-    const bool dub = provider.value(QStringLiteral("id")).toString().contains(QLatin1String("-dub"));
-    return (dub ? QStringLiteral("dub") : QString()) + u' '
-           + QString::number(provider.value(QStringLiteral("episodes")).toArray().size());
+    QList<SelectorRow> out;
+    for (const T &item : list.value_or(QList<T>()))
+        out.append(cell(item));
+    return out;
 }
 }
 
@@ -68,88 +47,80 @@ QString PlayerPageState::description() const
     return m_record ? m_record->value(QStringLiteral("description")).toString() : QString();
 }
 
-QVariantList PlayerPageState::labels() const
+QList<SelectorRow> PlayerPageState::labelRows() const
 {
-    QVariantList out;
+    QList<SelectorRow> out;
     if (!m_record)
         return out;
-    auto label = [&out](const QString &text, const char *tone) {
-        out.append(QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("tone"), QLatin1String(tone)}});
-    };
     const QJsonObject &r = m_record->json();
+    auto label = [&out](const char *tone, const QString &text) { out.append(SelectorRow{QLatin1String(tone), text, {}, false, -1}); };
     // A key that is there but null (an AniList title without a known episode count) shows nothing.
     auto has = [&r](const char *key) { return !r.value(QLatin1String(key)).isNull() && !r.value(QLatin1String(key)).isUndefined(); };
-    label(QStringLiteral("ID") + HistoryService::idText(r.value(QStringLiteral("id"))), "primary");
+    label("primary", QStringLiteral("ID") + HistoryService::idText(r.value(QStringLiteral("id"))));
     if (has("episodes"))
-        label(QStringLiteral("Episodes ") + HistoryService::idText(r.value(QStringLiteral("episodes"))), "blue");
-    if (has("averageScore")) {
-        // A decimal number as the language writes it: 85 gives 8.5, 80 gives 8.0.
-        const double score = r.value(QStringLiteral("averageScore")).toDouble() / 10;
-        QString text = QString::number(score, 'g', QLocale::FloatingPointShortest);
-        if (!text.contains(u'.') && !text.contains(u'e'))
-            text += QStringLiteral(".0");
-        label(QStringLiteral("Score ") + text, "pink");
-    }
+        label("blue", QStringLiteral("Episodes ") + HistoryService::idText(r.value(QStringLiteral("episodes"))));
+    if (has("averageScore"))
+        label("pink", QStringLiteral("Score ") + scoreText(r.value(QStringLiteral("averageScore"))));
     if (has("popularity"))
-        label(QStringLiteral("Popularity ") + HistoryService::idText(r.value(QStringLiteral("popularity"))), "red");
+        label("red", QStringLiteral("Popularity ") + HistoryService::idText(r.value(QStringLiteral("popularity"))));
     return out;
 }
 
-QStringList PlayerPageState::genres() const
+void PlayerPageState::refreshProfile()
 {
-    QStringList out;
-    if (!m_record)
-        return out;
-    for (const QJsonValue &genre : m_record->value(QStringLiteral("genre")).toArray())
-        out.append(genre.toString());
-    return out;
+    m_labels->setRows(labelRows());
+    QList<SelectorRow> genres;
+    if (m_record) {
+        for (const QJsonValue &genre : m_record->value(QStringLiteral("genre")).toArray())
+            genres.append(SelectorRow{{}, genre.toString(), {}, false, -1});
+    }
+    m_genres->setRows(genres);
 }
 
-QVariantList PlayerPageState::segments() const
+QList<SelectorRow> PlayerPageState::segmentRows() const
 {
-    QVariantList out;
-    out.append(row(QStringLiteral("providers"), countTitle(QStringLiteral("Providers"), m_providers),
-                   field(m_currentProvider, "sourceId"), m_episodesLoading));
+    QList<SelectorRow> out;
+    out.append({QStringLiteral("providers"), countTitle(QStringLiteral("Providers"), m_providers),
+                m_currentProvider ? m_currentProvider->name : QString(), segmentBusy(Providers), Providers});
     if (m_currentProvider)
-        out.append(row(QStringLiteral("episodes"), countTitle(QStringLiteral("Episodes"), m_episodes.value_or(QJsonArray())),
-                       field(m_currentEpisode, "name"), false));
-    if (m_currentEpisode) {
-        const QString label = m_currentSource ? labelOf(*m_currentSource, QStringLiteral("label")) : QString();
-        out.append(row(QStringLiteral("sources"), countTitle(QStringLiteral("Sources"), m_sources), label, m_sourcesLoading));
-    }
+        out.append({QStringLiteral("episodes"), countTitle(QStringLiteral("Episodes"), std::optional(m_episodes.value_or(QList<Episode>()))),
+                    m_currentEpisode ? m_currentEpisode->name : QString(), segmentBusy(Episodes), Episodes});
+    if (m_currentEpisode)
+        out.append({QStringLiteral("sources"), countTitle(QStringLiteral("Sources"), m_sources),
+                    m_currentSource ? m_currentSource->shownLabel() : QString(), segmentBusy(Sources), Sources});
     if (m_subtitles)
-        out.append(row(QStringLiteral("subtitles"), countTitle(QStringLiteral("Subtitles"), m_subtitles),
-                       field(m_currentSubtitle, "language"), m_sourcesLoading));
+        out.append({QStringLiteral("subtitles"), countTitle(QStringLiteral("Subtitles"), m_subtitles),
+                    m_currentSubtitle ? m_currentSubtitle->language : QString(), segmentBusy(Subtitles), Subtitles});
     return out;
 }
 
-QVariantList PlayerPageState::selectorItems(const QString &key) const
+void PlayerPageState::refreshSelectors()
 {
-    QVariantList out;
-    const std::optional<QJsonArray> *list = listOf(key);
-    if (!list || !*list)
-        return out;
-    const QString labelKey = labelKeyOf(key);
-    for (const QJsonValue &value : **list) {
-        const QJsonObject item = value.toObject();
-        out.append(QVariantMap{{QStringLiteral("text"), labelOf(item, labelKey)},
-                               {QStringLiteral("extra"), key == QLatin1String("providers") ? providerExtra(item) : QString()}});
-    }
-    return out;
+    m_segments->setRows(segmentRows());
+    m_items[Providers]->setRows(cells(m_providers, [](const Provider &p) {
+        const QString extra = (p.dubbed() ? QStringLiteral("dub") : QString()) + u' ' + QString::number(p.episodes.size());
+        return SelectorRow{{}, p.name, extra, false, -1};
+    }));
+    m_items[Episodes]->setRows(cells(m_episodes, [](const Episode &e) { return SelectorRow{{}, e.name, {}, false, -1}; }));
+    m_items[Sources]->setRows(cells(m_sources, [](const Stream &s) { return SelectorRow{{}, s.shownLabel(), {}, false, -1}; }));
+    m_items[Subtitles]->setRows(cells(m_subtitles, [](const Subtitle &s) { return SelectorRow{{}, s.language, {}, false, -1}; }));
 }
 
-bool PlayerPageState::segmentBusy(const QString &key) const
+SelectorModel *PlayerPageState::items(int selector) const
 {
-    if (key == QLatin1String("providers"))
+    return selector >= Providers && selector <= Subtitles ? m_items[selector] : nullptr;
+}
+
+bool PlayerPageState::segmentBusy(int selector) const
+{
+    if (selector == Providers)
         return m_episodesLoading;
-    if (key == QLatin1String("sources") || key == QLatin1String("subtitles"))
-        return m_sourcesLoading;
-    return false;
+    return (selector == Sources || selector == Subtitles) && m_sourcesLoading;
 }
 
-bool PlayerPageState::tapSegment(const QString &key) const
+bool PlayerPageState::tapSegment(int selector) const
 {
-    if (!segmentBusy(key))
+    if (!segmentBusy(selector))
         return true;
     showPrimaryToast(QStringLiteral("LOADING\u00B7\u00B7\u00B7"));
     return false;

@@ -1,40 +1,24 @@
 #include "playback/stream_rules.h"
 
 #include <QUrl>
-#include <cmath>
+#include <algorithm>
 
 namespace StreamRules {
-QString formatHint(const QJsonObject &stream, const QJsonObject &episode)
+QString formatHint(const Stream &stream, const Episode &episode)
 {
-    const QString provider = episode.value(QStringLiteral("sourceId")).toString();
-    if (provider == QLatin1String("haho") || provider == QLatin1String("bestdubbedanime"))
+    if (episode.provider == QLatin1String("haho") || episode.provider == QLatin1String("bestdubbedanime"))
         return {};
-    const QString type = stream.value(QStringLiteral("type")).toString();
-    if (type == QLatin1String("dash") || type == QLatin1String("hls"))
-        return type;
+    if (stream.type == QLatin1String("dash") || stream.type == QLatin1String("hls"))
+        return stream.type;
     return {};
 }
 
-QJsonObject preferredSubtitle(const QJsonArray &subtitles)
+Subtitle preferredSubtitle(const QList<Subtitle> &subtitles)
 {
-    for (const QJsonValue &subtitle : subtitles) {
-        if (subtitle.toObject().value(QStringLiteral("language")).toString() == QLatin1String("English"))
-            return subtitle.toObject();
-    }
-    return subtitles.isEmpty() ? QJsonObject() : subtitles.first().toObject();
-}
-
-qsizetype sourceIndexForPriority(const QJsonValue &priority, qsizetype count)
-{
-    const double rank = priority.toDouble(std::nan("")) - 1;
-    if (!std::isfinite(rank) || rank != std::floor(rank) || rank < 0 || rank >= double(count))
-        return 0;
-    return qsizetype(rank);
-}
-
-QString enimeProviderName(const QString &url)
-{
-    return url.contains(QLatin1String("zoro")) ? QStringLiteral("zoro") : QStringLiteral("gogoanime");
+    const auto english = std::find_if(subtitles.begin(), subtitles.end(), [](const Subtitle &s) { return s.language == QLatin1String("English"); });
+    if (english != subtitles.end())
+        return *english;
+    return subtitles.isEmpty() ? Subtitle() : subtitles.first();
 }
 
 QString encodeUriComponent(const QString &text)

@@ -6,6 +6,7 @@
 #include "core/toast.h"
 #include "playback/player_page_state.h"
 #include "support/local_server.h"
+#include "support/player_values.h"
 #include "support/test_env.h"
 #include "support/url_catcher.h"
 
@@ -56,17 +57,13 @@ QJsonObject language(const QString &name, const QString &file)
     return {{QStringLiteral("language"), name}, {QStringLiteral("file"), file}};
 }
 
-QStringList valuesOf(const QVariant &list, const char *key)
+/// The texts (and details) of a selector model's rows.
+QStringList textsOf(const SelectorModel *model, bool details = false)
 {
     QStringList out;
-    for (const QVariant &item : list.toList())
-        out.append(item.toMap().value(QLatin1String(key)).toString());
+    for (const SelectorRow &row : model->rows())
+        out.append(details ? row.detail : row.text);
     return out;
-}
-
-QString valueOf(const QVariant &object, const char *key)
-{
-    return object.toMap().value(QLatin1String(key)).toString();
 }
 
 QtMessageHandler previousHandler = nullptr;
@@ -77,9 +74,18 @@ QStringList &capturedLog()
     return lines;
 }
 
+/// The player's warnings so far.
+int &playerWarnings()
+{
+    static int count = 0;
+    return count;
+}
+
 void captureLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     capturedLog().append(message);
+    if (type == QtWarningMsg && context.category && QByteArray(context.category) == "ketra.player")
+        ++playerWarnings();
     if (previousHandler)
         previousHandler(type, context, message);
 }
@@ -312,19 +318,19 @@ private slots:
         QCOMPARE(record.value(QStringLiteral("position")), QJsonValue(1));
         QVERIFY(record.contains(QStringLiteral("anime")));
         // Providers named by address, the first one chosen, episodes sorted with their names.
-        QCOMPARE(valuesOf(state->providersValue(), "sourceId"), (QStringList{QStringLiteral("gogoanime"), QStringLiteral("zoro")}));
-        QCOMPARE(valueOf(state->currentProviderValue(), "sourceId"), QStringLiteral("gogoanime"));
-        QCOMPARE(valuesOf(state->episodesValue(), "name"),
+        QCOMPARE(fields(state->providers(), &Provider::name), (QStringList{QStringLiteral("gogoanime"), QStringLiteral("zoro")}));
+        QCOMPARE(field(state->currentProvider(), &Provider::name), QStringLiteral("gogoanime"));
+        QCOMPARE(fields(state->episodes(), &Episode::name),
                  (QStringList{QStringLiteral("Chapter 1"), QStringLiteral("Chapter 2"), QStringLiteral("Chapter 3"), QStringLiteral("Chapter 4")}));
         // One stream "Auto" from the stream-link service; the English track of the source.
-        QCOMPARE(valuesOf(state->sourcesValue(), "label"), QStringList{QStringLiteral("Auto")});
-        QCOMPARE(valueOf(state->currentSourceValue(), "type"), QStringLiteral("hls"));
-        QCOMPARE(valueOf(state->currentSubtitleValue(), "language"), QStringLiteral("English"));
-        QCOMPARE(valueOf(state->currentSubtitleValue(), "lang"), QStringLiteral("en"));
+        QCOMPARE(fields(state->sources(), &Stream::label), QStringList{QStringLiteral("Auto")});
+        QCOMPARE(field(state->currentSource(), &Stream::type), QStringLiteral("hls"));
+        QCOMPARE(field(state->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
+        QCOMPARE(field(state->currentSubtitle(), &Subtitle::lang), QStringLiteral("en"));
         QCOMPARE(state->stream()->formatHint(), QStringLiteral("hls"));
+        // The view of episode 1 names the providers and holds that episode's sources: asked for once.
         QCOMPARE(apiPaths(QStringLiteral("/")),
-                 (QStringList{QStringLiteral("/enime/view/demo-slug/1"), QStringLiteral("/enime/view/demo-slug/1"),
-                              QStringLiteral("/enime/source/s-1-1"),
+                 (QStringList{QStringLiteral("/enime/view/demo-slug/1"), QStringLiteral("/enime/source/s-1-1"),
                               QStringLiteral("/streamlink/generate?url=https%3A%2F%2Fcdn.example%2Fs-1-1")}));
         // Playback reaches the picture and the subtitle drawn by the application.
         const double start = state->player()->position();
@@ -349,9 +355,9 @@ private slots:
         m_enimeSourceCount = {{1, 3}, {2, laterCount}};
         const auto state = open(enimeRecord(), 2);
         QVERIFY(playing(*state));
-        QCOMPARE(valueOf(state->currentEpisodeValue(), "episodeNumber"), QStringLiteral("2"));
+        QCOMPARE(field(state->currentEpisode(), &Episode::number), QStringLiteral("2"));
         m_api->clearSeen();
-        state->choose(QStringLiteral("providers"), 2);  // priority 3
+        state->choose(PlayerPageState::Providers, 2);  // priority 3
         QVERIFY(TestEnv::waitFor([&] { return apiPaths(QStringLiteral("/enime/source/")).size() == 1; }));
         QCOMPARE(apiPaths(QStringLiteral("/enime/source/")), QStringList{requested});
     }
@@ -392,8 +398,8 @@ private slots:
         m_rows = rows;
         const auto state = open(anilistRecord());
         QVERIFY(playing(*state));
-        QCOMPARE(valuesOf(state->providersValue(), "sourceId"), offered);
-        QCOMPARE(valueOf(state->currentProviderValue(), "sourceId"), chosen);
+        QCOMPARE(fields(state->providers(), &Provider::name), offered);
+        QCOMPARE(field(state->currentProvider(), &Provider::name), chosen);
         QVERIFY(!state->notFound());
         const auto rowsAsked = apiPaths(QStringLiteral("/kaguya/"));
         QCOMPARE(rowsAsked.size(), 1);
@@ -408,9 +414,9 @@ private slots:
         const auto state = open(anilistRecord());
         QVERIFY(settled(*state));
         QVERIFY(state->notFound());
-        QCOMPARE(state->providersValue().toList().size(), 0);
+        QCOMPARE(state->providers()->size(), 0);
         QCOMPARE(state->videoMessage(), QStringLiteral("Not Found Media"));
-        QVERIFY(state->selectorItems(QStringLiteral("providers")).isEmpty());
+        QCOMPARE(state->items(PlayerPageState::Providers)->rowCount(), 0);
     }
 
     void startingEpisodeComesFromPosOrHistory_data()
@@ -438,7 +444,7 @@ private slots:
         const auto state = open(anilistRecord(), pos);
         QVERIFY(playing(*state));
         QCOMPARE(state->currentEpisodeNumber(), episode);
-        QCOMPARE(valuesOf(state->episodesValue(), "episodeNumber"),
+        QCOMPARE(fields(state->episodes(), &Episode::number),
                  (QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("7")}));
         QCOMPARE(state->record()->value(QStringLiteral("position")), QJsonValue(episode));
         QCOMPARE(HistoryService::getHistoryPositionById(QStringLiteral("21")), episode);
@@ -470,12 +476,12 @@ private slots:
         const auto state = open(anilistRecord(), pos);
         QVERIFY(playing(*state));
         QCOMPARE(state->currentEpisodeNumber(), pos);
-        state->choose(QStringLiteral("providers"), 1);
-        QVERIFY(TestEnv::waitFor([&] { return valueOf(state->currentProviderValue(), "sourceId") == QStringLiteral("zoro"); }));
+        state->choose(PlayerPageState::Providers, 1);
+        QVERIFY(TestEnv::waitFor([&] { return field(state->currentProvider(), &Provider::name) == QStringLiteral("zoro"); }));
         QVERIFY(playing(*state));
         QCOMPARE(state->currentEpisodeNumber(), episode);
         QCOMPARE(HistoryService::getHistoryPositionById(QStringLiteral("21")), episode);
-        QCOMPARE(valueOf(state->currentEpisodeValue(), "sourceEpisodeId"), QStringLiteral("zoro-ep%1").arg(episode));
+        QCOMPARE(field(state->currentEpisode(), &Episode::episodeKey), QStringLiteral("zoro-ep%1").arg(episode));
     }
 
     void englishSubtitleIsChosenAgainOnEveryStream_data()
@@ -498,17 +504,17 @@ private slots:
         m_streams.insert(QStringLiteral("gogo-ep1"), streams);
         const auto state = open(anilistRecord());
         QVERIFY(playing(*state));
-        QVERIFY(TestEnv::waitFor([&] { return valueOf(state->currentSubtitleValue(), "language") == first; }));
-        state->choose(QStringLiteral("subtitles"), 0);
-        QVERIFY(TestEnv::waitFor([&] { return valueOf(state->currentSubtitleValue(), "language") == languages.first(); }));
+        QVERIFY(TestEnv::waitFor([&] { return field(state->currentSubtitle(), &Subtitle::language) == first; }));
+        state->choose(PlayerPageState::Subtitles, 0);
+        QVERIFY(TestEnv::waitFor([&] { return field(state->currentSubtitle(), &Subtitle::language) == languages.first(); }));
         state->player()->setPaused(true);
         state->player()->seekTo(1);
         QVERIFY(TestEnv::waitFor([&] { return state->player()->subtitleText() == QStringLiteral("Las linternas brillan junto al río."); }, 20000));
         // Another stream: the English track, or the first, again.
-        state->choose(QStringLiteral("sources"), 1);
-        QVERIFY(TestEnv::waitFor([&] { return valueOf(state->currentSourceValue(), "type") == QStringLiteral("dash"); }));
+        state->choose(PlayerPageState::Sources, 1);
+        QVERIFY(TestEnv::waitFor([&] { return field(state->currentSource(), &Stream::type) == QStringLiteral("dash"); }));
         QVERIFY(playing(*state));
-        QVERIFY(TestEnv::waitFor([&] { return valueOf(state->currentSubtitleValue(), "language") == first; }));
+        QVERIFY(TestEnv::waitFor([&] { return field(state->currentSubtitle(), &Subtitle::language) == first; }));
     }
 
     void streamsOpenWithTheirHint_data()
@@ -532,7 +538,7 @@ private slots:
         QVERIFY(playing(*state));
         QCOMPARE(state->stream()->formatHint(), hint);
         QVERIFY(!state->player()->hasError());
-        QVERIFY(!state->subtitlesValue().isValid());  // the answer has no "subtitles"
+        QVERIFY(!state->subtitles());  // the answer has no "subtitles"
     }
 
     void theCurrentStreamIsNotReopened()
@@ -545,7 +551,7 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return !state->player()->subtitleText().isEmpty(); }, 20000));
         MpvPlayer *player = state->player();
         QSignalSpy changes(state.get(), &PlayerPageState::stateChanged);
-        state->choose(QStringLiteral("sources"), 0);
+        state->choose(PlayerPageState::Sources, 0);
         QCOMPARE(state->player(), player);
         QCOMPARE(changes.count(), 0);
     }
@@ -555,12 +561,12 @@ private slots:
         const auto state = open(anilistRecord());
         QVERIFY(playing(*state));
         const QPointer<MpvPlayer> first = state->player();
-        state->choose(QStringLiteral("episodes"), 1);
+        state->choose(PlayerPageState::Episodes, 1);
         QVERIFY(TestEnv::waitFor([&] { return state->player() && state->player() != first; }, 20000));
         QVERIFY(playing(*state));
         QCOMPARE(state->player()->url(), media(QStringLiteral("/media/hls/index.m3u8")));
-        QCOMPARE(valueOf(state->currentSourceValue(), "file"), media(QStringLiteral("/media/hls/index.m3u8")));
-        QVERIFY(TestEnv::waitFor([&] { return valueOf(state->currentSubtitleValue(), "language") == QStringLiteral("English"); }));
+        QCOMPARE(field(state->currentSource(), &Stream::file), media(QStringLiteral("/media/hls/index.m3u8")));
+        QVERIFY(TestEnv::waitFor([&] { return field(state->currentSubtitle(), &Subtitle::language) == QStringLiteral("English"); }));
     }
 
     void aChoiceWhileAStreamOpensIsRefusedButKept()
@@ -568,12 +574,120 @@ private slots:
         QSignalSpy toasts(Toasts::instance(), &Toasts::primaryRequested);
         const auto state = open(anilistRecord());
         QVERIFY(TestEnv::waitFor([&] { return state->videoLoading(); }));
-        state->choose(QStringLiteral("sources"), 1);
+        state->choose(PlayerPageState::Sources, 1);
         QVERIFY(toasts.count() >= 1);
         QCOMPARE(toasts.last().first().toString(), QStringLiteral("Previous video is loading"));
-        QCOMPARE(valueOf(state->currentSourceValue(), "type"), QStringLiteral("dash"));
+        QCOMPARE(field(state->currentSource(), &Stream::type), QStringLiteral("dash"));
         QVERIFY(playing(*state));
         QCOMPARE(state->player()->url(), media(QStringLiteral("/media/hls/index.m3u8")));
+    }
+
+    void aStreamChosenWhileAnotherOpensStillDrawsTheChosenSubtitle()
+    {
+        const auto state = open(anilistRecord());
+        QVERIFY(TestEnv::waitFor([&] { return state->videoLoading() && state->stream(); }));
+        state->choose(PlayerPageState::Sources, 1);
+        QVERIFY(playing(*state));
+        QCOMPARE(field(state->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
+        // The stream that plays draws the track its row names.
+        state->player()->setPaused(true);
+        state->player()->seekTo(1);
+        QVERIFY(TestEnv::waitFor([&] { return state->player()->subtitleText() == QStringLiteral("The lanterns are lit along the river."); }, 20000));
+    }
+
+    void levelsCarryOverToTheNextStreamAndVolumeAndMuteToTheNextRun()
+    {
+        {
+            const auto state = open(anilistRecord());
+            QVERIFY(playing(*state));
+            const QPointer<MpvPlayer> first = state->player();
+            first->setVolume(40);
+            first->setMuted(true);
+            first->setSpeed(1.5);
+            QVERIFY(TestEnv::waitFor([&] { return first->volume() == 40 && first->muted() && first->speed() == 1.5; }));
+            state->choose(PlayerPageState::Episodes, 1);
+            QVERIFY(TestEnv::waitFor([&] { return state->player() && state->player() != first.data(); }, 20000));
+            QVERIFY(playing(*state));
+            QCOMPARE(state->player()->volume(), 40.0);
+            QVERIFY(state->player()->muted());
+            QCOMPARE(state->player()->speed(), 1.5);
+        }
+        // The next run reads its store from disk: volume and mute are there, the speed is not.
+        QVERIFY(m_prefs->flush());
+        m_prefs = std::make_unique<Preferences>(m_prefs->path());
+        Instances::setPreferences(m_prefs.get());
+        const auto state = open(anilistRecord());
+        QVERIFY(playing(*state));
+        QCOMPARE(state->player()->volume(), 40.0);
+        QVERIFY(state->player()->muted());
+        QCOMPARE(state->player()->speed(), 1.0);
+    }
+
+    void addressesThatAreNotWebAreNeverOpened_data()
+    {
+        QTest::addColumn<bool>("enime");
+        QTest::addColumn<QString>("address");
+        const QString demo = QStringLiteral(KETRA_DEMO_MEDIA_DIR "/media/demo.mp4");
+        QTest::newRow("file URL") << false << QUrl::fromLocalFile(demo).toString();
+        QTest::newRow("bare path") << false << demo;
+        QTest::newRow("av") << false << QStringLiteral("av://lavfi:testsrc");
+        QTest::newRow("lavfi") << false << QStringLiteral("lavfi://testsrc");
+        QTest::newRow("edl") << false << QStringLiteral("edl://") + demo;
+        QTest::newRow("memory") << false << QStringLiteral("memory://#EXTM3U");
+        QTest::newRow("fd") << false << QStringLiteral("fd://0");
+        QTest::newRow("ftp") << false << QStringLiteral("ftp://127.0.0.1/demo.mp4");
+        QTest::newRow("http without a host") << false << QStringLiteral("http:///media/demo.mp4");
+        QTest::newRow("stream link answering a file URL") << true << QUrl::fromLocalFile(demo).toString();
+        QTest::newRow("stream link answering lavfi") << true << QStringLiteral("lavfi://testsrc");
+    }
+
+    void addressesThatAreNotWebAreNeverOpened()
+    {
+        QFETCH(bool, enime);
+        QFETCH(QString, address);
+        if (enime) {
+            m_api->answer(QStringLiteral("/streamlink/generate"), CannedAnswer{200, "text/plain", address.toUtf8()});
+        } else {
+            m_streams.insert(QStringLiteral("gogo-ep1"),
+                             QJsonObject{{QStringLiteral("sources"), QJsonArray{QJsonObject{{QStringLiteral("file"), address}, {QStringLiteral("type"), QStringLiteral("mp4")}}}},
+                                         {QStringLiteral("subtitles"), QJsonArray{language(QStringLiteral("English"), media(QStringLiteral("/subs/en.vtt")))}}});
+        }
+        const int warningsBefore = playerWarnings();
+        const auto state = open(enime ? enimeRecord() : anilistRecord());
+        QVERIFY(TestEnv::waitFor([&] { return !state->refusal().isEmpty(); }, 20000));
+        QVERIFY(!state->videoLoading());
+        QVERIFY(!state->player());
+        QVERIFY(!state->stream());
+        // The core made at the start was never given the address.
+        QVERIFY(state->surface() && state->surface()->unused());
+        QCOMPARE(state->videoMessage(), state->refusal());
+        QCOMPARE(state->castAddress(), QString());
+        QCOMPARE(playerWarnings() - warningsBefore, 1);
+    }
+
+    void subtitleAddressesThatAreNotWebAreNeverRead_data()
+    {
+        QTest::addColumn<QString>("address");
+        const QString vtt = QStringLiteral(KETRA_DEMO_MEDIA_DIR "/subs/en.vtt");
+        QTest::newRow("file URL") << QUrl::fromLocalFile(vtt).toString();
+        QTest::newRow("bare path") << vtt;
+    }
+
+    void subtitleAddressesThatAreNotWebAreNeverRead()
+    {
+        QFETCH(QString, address);
+        QJsonObject streams = defaultStreams();
+        streams.insert(QStringLiteral("subtitles"), QJsonArray{language(QStringLiteral("English"), address)});
+        m_streams.insert(QStringLiteral("gogo-ep1"), streams);
+        const auto state = open(anilistRecord());
+        QVERIFY(playing(*state));
+        QVERIFY(TestEnv::waitFor([&] { return state->failure() == QStringLiteral("Failed to load the subtitle"); }));
+        state->player()->setPaused(true);
+        state->player()->seekTo(1.5);
+        QVERIFY(TestEnv::waitFor([&] { return state->player()->position() > 1.2; }, 20000));
+        QCOMPARE(state->player()->subtitleText(), QString());
+        QVERIFY(!state->player()->hasError());
+        QCOMPARE(field(state->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
     }
 
     void aStreamWithoutFileIsNotFoundUntilAnotherIsChosen()
@@ -587,7 +701,7 @@ private slots:
         QVERIFY(state->notFound());
         QVERIFY(!state->showsPlayer());
         QCOMPARE(state->videoMessage(), QStringLiteral("Not Found Media"));
-        state->choose(QStringLiteral("sources"), 1);
+        state->choose(PlayerPageState::Sources, 1);
         QVERIFY(playing(*state));
         QVERIFY(state->notFound());
         QVERIFY(state->showsPlayer());
@@ -605,7 +719,7 @@ private slots:
         QVERIFY(state->player()->hasError());
         QVERIFY(state->showsPlayer());
         // A subtitle for a failed player is only marked.
-        QCOMPARE(valueOf(state->currentSubtitleValue(), "language"), QStringLiteral("English"));
+        QCOMPARE(field(state->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
         QCOMPARE(state->webPlayerAddress(),
                  m_api->url(QStringLiteral("/play.html?src=")) + QString::fromLatin1(QUrl::toPercentEncoding(media(QStringLiteral("/media/broken.m3u8"))))
                      + QStringLiteral("&subtitle=") + QString::fromLatin1(QUrl::toPercentEncoding(media(QStringLiteral("/subs/en.vtt")))));
@@ -665,14 +779,14 @@ private slots:
         slow.answer(QStringLiteral("episode_id=gogo-ep2&"), streamsOf(QStringLiteral("/media/demo.mp4")), false);
         const auto state = open(anilistRecord());
         QVERIFY(TestEnv::waitFor([&] { return slow.waiting() == 1; }));
-        state->choose(QStringLiteral("episodes"), 1);
+        state->choose(PlayerPageState::Episodes, 1);
         QVERIFY(playing(*state));
         QCOMPARE(state->player()->url(), media(QStringLiteral("/media/demo.mp4")));
         slow.release();
         QVERIFY(TestEnv::waitFor([] { return capturedLog().contains(QStringLiteral("dropped the streams of an episode that is no longer current")); }));
         QCOMPARE(state->currentEpisodeNumber(), 2);
-        QCOMPARE(valueOf(state->currentSourceValue(), "file"), media(QStringLiteral("/media/demo.mp4")));
-        QCOMPARE(valuesOf(state->sourcesValue(), "file"), QStringList{media(QStringLiteral("/media/demo.mp4"))});
+        QCOMPARE(field(state->currentSource(), &Stream::file), media(QStringLiteral("/media/demo.mp4")));
+        QCOMPARE(fields(state->sources(), &Stream::file), QStringList{media(QStringLiteral("/media/demo.mp4"))});
         QCOMPARE(state->player()->url(), media(QStringLiteral("/media/demo.mp4")));
         QVERIFY(!state->sourcesLoading());
     }
@@ -704,31 +818,28 @@ private slots:
         // Before the providers arrive: the provider row alone, busy.
         auto rows = [&] {
             QStringList out;
-            for (const QVariant &row : state->segments()) {
-                const QVariantMap map = row.toMap();
-                out.append(map.value(QStringLiteral("title")).toString() + u'|' + map.value(QStringLiteral("trailing")).toString()
-                           + (map.value(QStringLiteral("busy")).toBool() ? QStringLiteral("|busy") : QString()));
-            }
+            for (const SelectorRow &row : state->segments()->rows())
+                out.append(row.text + u'|' + row.detail + (row.busy ? QStringLiteral("|busy") : QString()));
             return out;
         };
         QCOMPARE(rows(), QStringList{QStringLiteral("Providers ||busy")});
         QSignalSpy toasts(Toasts::instance(), &Toasts::primaryRequested);
-        QVERIFY(!state->tapSegment(QStringLiteral("providers")));
+        QVERIFY(!state->tapSegment(PlayerPageState::Providers));
         QCOMPARE(toasts.last().first().toString(), QStringLiteral("LOADING\u00B7\u00B7\u00B7"));
         QVERIFY(!state->canCast());
         QCOMPARE(toasts.last().first().toString(), QStringLiteral("Empty Source"));
         QCOMPARE(state->videoMessage(), QStringLiteral("Please select source"));
         QVERIFY(playing(*state));
-        QVERIFY(TestEnv::waitFor([&] { return !state->currentSubtitleValue().isNull(); }));
+        QVERIFY(TestEnv::waitFor([&] { return state->currentSubtitle().has_value(); }));
         QCOMPARE(rows(), (QStringList{QStringLiteral("Providers (2)|gogo"), QStringLiteral("Episodes (12)|Episode 1"),
                                       QStringLiteral("Sources (2)|hls"), QStringLiteral("Subtitles (2)|English")}));
-        QVERIFY(state->tapSegment(QStringLiteral("episodes")));
+        QVERIFY(state->tapSegment(PlayerPageState::Episodes));
         QVERIFY(state->canCast());
         QCOMPARE(state->castAddress(), media(QStringLiteral("/media/hls/index.m3u8")));
-        const QVariantList providers = state->selectorItems(QStringLiteral("providers"));
-        QCOMPARE(valuesOf(providers, "text"), (QStringList{QStringLiteral("gogo"), QStringLiteral("zoro")}));
-        QCOMPARE(valuesOf(providers, "extra"), (QStringList{QStringLiteral(" 12"), QStringLiteral("dub 2")}));
-        QCOMPARE(valuesOf(state->selectorItems(QStringLiteral("sources")), "text"), (QStringList{QStringLiteral("hls"), QStringLiteral("1080p")}));
+        const SelectorModel *providers = state->items(PlayerPageState::Providers);
+        QCOMPARE(textsOf(providers), (QStringList{QStringLiteral("gogo"), QStringLiteral("zoro")}));
+        QCOMPARE(textsOf(providers, true), (QStringList{QStringLiteral(" 12"), QStringLiteral("dub 2")}));
+        QCOMPARE(textsOf(state->items(PlayerPageState::Sources)), (QStringList{QStringLiteral("hls"), QStringLiteral("1080p")}));
     }
 
     void leavingThePageWhileItLoadsIsQuiet()
@@ -751,7 +862,7 @@ private slots:
                         QMetaObject::invokeMethod(this, [&] { state.reset(); }, Qt::QueuedConnection);
                     }
                 });
-                state->choose(QStringLiteral("episodes"), 1);
+                state->choose(PlayerPageState::Episodes, 1);
                 QVERIFY(TestEnv::waitFor([&] { return !state; }));
             }
             state.reset();

@@ -6,6 +6,7 @@
 #include "core/preferences.h"
 #include "playback/player_page_state.h"
 #include "support/local_server.h"
+#include "support/player_values.h"
 #include "support/test_env.h"
 
 #include <QGuiApplication>
@@ -23,18 +24,6 @@ QJsonValue fetch(QCoro::Task<QJsonValue> task)
     return std::holds_alternative<QJsonValue>(result) ? std::get<QJsonValue>(result) : QJsonValue();
 }
 
-QString valueOf(const QVariant &object, const char *key)
-{
-    return object.toMap().value(QLatin1String(key)).toString();
-}
-
-QStringList valuesOf(const QVariant &list, const char *key)
-{
-    QStringList out;
-    for (const QVariant &item : list.toList())
-        out.append(item.toMap().value(QLatin1String(key)).toString());
-    return out;
-}
 }
 
 class TestPlayerServices : public QObject
@@ -123,15 +112,15 @@ private slots:
         QCOMPARE(record[u"position"], QJsonValue(1));
 
         const QString first = remainder == 1 ? QStringLiteral("gogoanime") : QStringLiteral("zoro");
-        QCOMPARE(valueOf(state->currentProviderValue(), "sourceId"), first);
-        QCOMPARE(valuesOf(state->providersValue(), "sourceId").size(), 2);
+        QCOMPARE(field(state->currentProvider(), &Provider::name), first);
+        QCOMPARE(fields(state->providers(), &Provider::name).size(), 2);
         // The source is picked by the first provider's rank: zoro's rank 1 is the first source; when
         // gogoanime is listed first its rank 2 is the second source, which is zoro's.
         const auto sources = m_services->requestsTo(QStringLiteral("/enime/source/"));
         QCOMPARE(sources.size(), 1);
         QVERIFY(sources.first()[u"path"].toString().endsWith(QStringLiteral("-zoro")));
         // The zoro source carries the English subtitle, drawn by the application.
-        QCOMPARE(valueOf(state->currentSubtitleValue(), "language"), QStringLiteral("English"));
+        QCOMPARE(field(state->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
         state->player()->setPaused(true);
         state->player()->seekTo(1);
         QVERIFY(TestEnv::waitFor([&] { return !state->player()->subtitleText().isEmpty(); }, 30000));
@@ -146,30 +135,30 @@ private slots:
         QVERIFY(playing(*state));
         QVERIFY(advancing(*state->player()));
         // Rows without episodes are not offered; "gogo" is chosen though it is not first.
-        const QStringList offered = valuesOf(state->providersValue(), "sourceId");
+        const QStringList offered = fields(state->providers(), &Provider::name);
         QVERIFY(!offered.contains(QStringLiteral("9anime")));
         QCOMPARE(offered.first(), QStringLiteral("zoro"));
-        QCOMPARE(valueOf(state->currentProviderValue(), "sourceId"), QStringLiteral("gogo"));
+        QCOMPARE(field(state->currentProvider(), &Provider::name), QStringLiteral("gogo"));
         QCOMPARE(state->currentEpisodeNumber(), 1);
-        QCOMPARE(valueOf(state->currentSourceValue(), "type"), QStringLiteral("hls"));
+        QCOMPARE(field(state->currentSource(), &Stream::type), QStringLiteral("hls"));
         QCOMPARE(state->stream()->formatHint(), QStringLiteral("hls"));
-        QVERIFY(TestEnv::waitFor([&] { return valueOf(state->currentSubtitleValue(), "language") == QStringLiteral("English"); }));
+        QVERIFY(TestEnv::waitFor([&] { return field(state->currentSubtitle(), &Subtitle::language) == QStringLiteral("English"); }));
         QCOMPARE(HistoryService::getHistoryPositionById(HistoryService::idText(id)), 1);
 
         // haho's DASH stream opens without a hint, and English is chosen again.
         const int haho = int(offered.indexOf(QStringLiteral("haho")));
         QVERIFY(haho >= 0);
-        state->choose(QStringLiteral("providers"), haho);
-        QCOMPARE(valueOf(state->currentEpisodeValue(), "sourceId"), QStringLiteral("haho"));
+        state->choose(PlayerPageState::Providers, haho);
+        QCOMPARE(field(state->currentEpisode(), &Episode::provider), QStringLiteral("haho"));
         QVERIFY(TestEnv::waitFor([&] { return !state->sourcesLoading(); }));
         QVERIFY(playing(*state));
-        state->choose(QStringLiteral("sources"), int(valuesOf(state->sourcesValue(), "type").indexOf(QStringLiteral("dash"))));
+        state->choose(PlayerPageState::Sources, int(fields(state->sources(), &Stream::type).indexOf(QStringLiteral("dash"))));
         QVERIFY(TestEnv::waitFor([&] { return state->stream() && state->stream()->url().endsWith(QStringLiteral(".mpd")); }));
         QVERIFY(playing(*state));
         QCOMPARE(state->stream()->formatHint(), QString());
         QVERIFY(!state->player()->hasError());
         QVERIFY(advancing(*state->player()));
-        QVERIFY(TestEnv::waitFor([&] { return valueOf(state->currentSubtitleValue(), "language") == QStringLiteral("English"); }));
+        QVERIFY(TestEnv::waitFor([&] { return field(state->currentSubtitle(), &Subtitle::language) == QStringLiteral("English"); }));
     }
 };
 

@@ -16,6 +16,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -196,6 +197,25 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return screen.state()->player()->muted(); }));
     }
 
+    void aDoubleClickOnTheVideoOnlyTogglesFullScreen()
+    {
+        Screen screen(anilistRecord(), 0, QSize(1280, 800));
+        QVERIFY(screen.playing());
+        MpvPlayer *player = screen.state()->player();
+        const QPoint centre = screen.find(QStringLiteral("videoArea"))->mapToScene(QPointF(300, 200)).toPoint();
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        QTest::mouseDClick(&screen.window, Qt::LeftButton, {}, centre);
+        QVERIFY(TestEnv::waitFor([&] { return screen.controls()->fullScreen(); }));
+        QTest::qWait(interval + 200);
+        QVERIFY(!player->paused());
+        // A single click plays and pauses, once the interval has shown that no second click comes.
+        QTest::mouseClick(&screen.window, Qt::LeftButton, {}, centre, interval + 100);
+        QVERIFY(!player->paused());
+        QVERIFY(TestEnv::waitFor([&] { return player->paused(); }, interval + 2000));
+        QVERIFY(screen.controls()->fullScreen());
+        screen.controls()->setFullScreen(false);
+    }
+
     void selectorsChooseAndOpenAgain()
     {
         Screen screen(anilistRecord(), 0, QSize(1280, 800));
@@ -216,7 +236,7 @@ private slots:
             QCOMPARE(y + height, 800.0);
             auto *grid = screen.find(QStringLiteral("selectorGrid"));
             QVERIFY(grid && grid->isVisible());
-            QTRY_VERIFY2(grid->property("count").toInt() > 2, qPrintable(selector->property("key").toString() + QString::number(grid->property("count").toInt()) + QString::number(screen.state()->episodes().value_or(QJsonArray()).size()) + screen.state()->failure()));
+            QTRY_VERIFY2(grid->property("count").toInt() > 2, qPrintable(QString::number(grid->property("count").toInt()) + screen.state()->failure()));
             QQuickItem *cell = nullptr;
             QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(int, 2 - round));
             QVERIFY(cell);

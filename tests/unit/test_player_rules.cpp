@@ -1,3 +1,4 @@
+#include "api/enime_source.h"
 #include "core/media_record.h"
 #include "playback/player_controls_state.h"
 #include "playback/player_page_state.h"
@@ -39,10 +40,7 @@ private slots:
         QFETCH(QString, type);
         QFETCH(QString, provider);
         QFETCH(QString, hint);
-        QJsonObject stream{{QStringLiteral("file"), QStringLiteral("x")}};
-        if (!type.isEmpty())
-            stream.insert(QStringLiteral("type"), type);
-        QCOMPARE(StreamRules::formatHint(stream, {{QStringLiteral("sourceId"), provider}}), hint);
+        QCOMPARE(StreamRules::formatHint(Stream{QStringLiteral("x"), type, {}}, Episode{1, {}, provider, {}, {}}), hint);
     }
 
     void englishSubtitleIsPreferred_data()
@@ -60,10 +58,10 @@ private slots:
     {
         QFETCH(QStringList, languages);
         QFETCH(QString, chosen);
-        QJsonArray subtitles;
+        QList<Subtitle> subtitles;
         for (const QString &language : languages)
-            subtitles.append(QJsonObject{{QStringLiteral("language"), language}});
-        QCOMPARE(StreamRules::preferredSubtitle(subtitles).value(QStringLiteral("language")).toString(), chosen);
+            subtitles.append(Subtitle{language, QStringLiteral("https://h.example/") + language, {}});
+        QCOMPARE(StreamRules::preferredSubtitle(subtitles).language, chosen);
     }
 
     void priorityPicksTheSourceOfItsRank_data()
@@ -84,7 +82,7 @@ private slots:
         QFETCH(QJsonValue, priority);
         QFETCH(int, count);
         QFETCH(int, index);
-        QCOMPARE(StreamRules::sourceIndexForPriority(priority, count), qsizetype(index));
+        QCOMPARE(EnimeSource::indexForRank(EnimeSource::rankOf(priority), count), qsizetype(index));
     }
 
     void enimeProvidersAreNamedByAddress_data()
@@ -100,7 +98,7 @@ private slots:
     {
         QFETCH(QString, url);
         QFETCH(QString, name);
-        QCOMPARE(StreamRules::enimeProviderName(url), name);
+        QCOMPARE(EnimeSource::providerName(url), name);
     }
 
     void webPlayerAddressEncodesItsParts_data()
@@ -151,11 +149,61 @@ private slots:
         PlayerPageState state;
         state.setRecord(MediaRecord::create(record));
         QStringList shown;
-        for (const QVariant &label : state.labels()) {
-            const QVariantMap map = label.toMap();
-            shown.append(map.value(QStringLiteral("text")).toString() + u':' + map.value(QStringLiteral("tone")).toString());
-        }
+        for (const SelectorRow &label : state.labels()->rows())
+            shown.append(label.text + u':' + label.name);
         QCOMPARE(shown, labels);
+    }
+
+    void selectorRowsChangeInPlace_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QList<int>>("changed");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("removed");
+        QTest::newRow("same rows: nothing") << QStringList{"a", "b"} << QStringList{"a", "b"} << QList<int>{} << 0 << 0;
+        QTest::newRow("one text changes") << QStringList{"a", "b", "c"} << QStringList{"a", "x", "c"} << QList<int>{1} << 0 << 0;
+        QTest::newRow("a row more") << QStringList{"a"} << QStringList{"a", "b"} << QList<int>{} << 1 << 0;
+        QTest::newRow("fewer rows, one changed") << QStringList{"a", "b", "c"} << QStringList{"z"} << QList<int>{0} << 0 << 2;
+        QTest::newRow("from none") << QStringList{} << QStringList{"a", "b"} << QList<int>{} << 2 << 0;
+    }
+
+    void selectorRowsChangeInPlace()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QList<int>, changed);
+        QFETCH(int, inserted);
+        QFETCH(int, removed);
+        auto rows = [](const QStringList &texts) {
+            QList<SelectorRow> out;
+            for (const QString &text : texts)
+                out.append(SelectorRow{QStringLiteral("n"), text, {}, false, -1});
+            return out;
+        };
+        SelectorModel model;
+        model.setRows(rows(before));
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy data(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy insertions(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+        model.setRows(rows(after));
+        QCOMPARE(resets.count(), 0);
+        QList<int> changedRows;
+        for (const auto &signal : data)
+            changedRows.append(signal.at(0).toModelIndex().row());
+        QCOMPARE(changedRows, changed);
+        int count = 0;
+        for (const auto &signal : insertions)
+            count += signal.at(2).toInt() - signal.at(1).toInt() + 1;
+        QCOMPARE(count, inserted);
+        count = 0;
+        for (const auto &signal : removals)
+            count += signal.at(2).toInt() - signal.at(1).toInt() + 1;
+        QCOMPARE(count, removed);
+        QCOMPARE(model.rowCount(), after.size());
+        for (int i = 0; i < after.size(); ++i)
+            QCOMPARE(model.data(model.index(i), SelectorModel::TextRole).toString(), after.at(i));
     }
 
     void timesAndSpeedsAreWrittenAsPlayersDo_data()

@@ -105,9 +105,9 @@ Page {
                     controller.player.paused = true
                 Router.push("ketra://anime/detail", page.record)
             }
-            onSegmentTapped: function(key) {
-                if (controller.tapSegment(key))
-                    page.sheet(selectorSheet).openFor(key)
+            onSegmentTapped: function(selector) {
+                if (controller.tapSegment(selector))
+                    page.sheet(selectorSheet).openFor(selector)
             }
         }
 

@@ -7,23 +7,24 @@ import Ketra
 BottomSheet {
     id: sheet
     property PlayerPageState controller: null
-    property string key: ""
-    property var items: []
+    property int selector: -1
+    property SelectorModel items: null
+    readonly property int count: items ? items.count : 0
 
     dragToClose: false
 
-    function openFor(listKey) {
-        key = listKey
-        items = controller.selectorItems(listKey)
+    function openFor(chosen) {
+        selector = chosen
+        items = controller.items(chosen)
         open()
     }
 
     Item {
         width: parent.width
-        height: sheet.items.length === 0 ? 100 : Math.max(200, Math.min(430, grid.contentHeight + 16 + 20))
+        height: sheet.count === 0 ? 100 : Math.max(200, Math.min(430, grid.contentHeight + 16 + 20))
 
         Text {
-            visible: sheet.items.length === 0
+            visible: sheet.count === 0
             anchors.centerIn: parent
             text: "No Data"
             color: Theme.text
@@ -34,7 +35,7 @@ BottomSheet {
         GridView {
             id: grid
             objectName: "selectorGrid"
-            visible: sheet.items.length > 0
+            visible: sheet.count > 0
             anchors.fill: parent
             anchors.margins: 16
             anchors.bottomMargin: 0
@@ -47,8 +48,6 @@ BottomSheet {
             model: sheet.items
 
             delegate: RippleTap {
-                required property var modelData
-                required property int index
                 width: grid.cellWidth - 8
                 height: grid.cellHeight - 8
                 cornerRadius: 2
@@ -62,7 +61,7 @@ BottomSheet {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - (extra.visible ? extra.width + arrow.width + 8 : 0)
-                        text: modelData.text
+                        text: model.text
                         color: Theme.text
                         font.family: Theme.fontFamily
                         font.pixelSize: 14
@@ -73,9 +72,9 @@ BottomSheet {
                     }
                     Text {
                         id: extra
-                        visible: modelData.extra.length > 0
+                        visible: model.detail.length > 0
                         anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.extra
+                        text: model.detail
                         color: Theme.secondaryText
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
@@ -92,7 +91,7 @@ BottomSheet {
                     }
                 }
                 onTapped: {
-                    sheet.controller.choose(sheet.key, index)
+                    sheet.controller.choose(sheet.selector, index)
                     sheet.close()
                 }
             }

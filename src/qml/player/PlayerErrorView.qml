@@ -5,13 +5,15 @@ import Ketra
 // Shown when the stream failed: the cover, the player's message and a way to the web player.
 CoverMessage {
     id: view
+    property bool offersWeb: true
     signal playOnWeb()
 
-    textItem.anchors.verticalCenterOffset: -(webButton.height + 8) / 2
+    textItem.anchors.verticalCenterOffset: offersWeb ? -(webButton.height + 8) / 2 : 0
 
     Button {
         id: webButton
         objectName: "playingOnWeb"
+        visible: view.offersWeb
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: view.textItem.bottom
         anchors.topMargin: 8

@@ -9,7 +9,7 @@ Flickable {
     property PlayerPageState controller: null
     signal titleTapped()
     signal chevronTapped()
-    signal segmentTapped(string key)
+    signal segmentTapped(int selector)
 
     contentWidth: width
     contentHeight: column.implicitHeight + 10 + 20
@@ -60,12 +60,11 @@ Flickable {
             width: parent.width
             spacing: 8
             Repeater {
-                model: profile.controller ? profile.controller.labels : []
+                model: profile.controller ? profile.controller.labels : null
                 Text {
-                    required property var modelData
                     objectName: "label"
-                    text: modelData.text
-                    color: profile.tones[modelData.tone]
+                    text: model.text
+                    color: profile.tones[model.name]
                     font.family: Theme.fontFamily
                     font.pixelSize: 12
                 }
@@ -77,20 +76,16 @@ Flickable {
         Column {
             width: parent.width
             spacing: 8
-            // Counted, not given the list: rows then change in place when only their texts do,
-            // instead of being made anew under the pointer.
             Repeater {
-                model: profile.controller ? profile.controller.segments.length : 0
+                model: profile.controller ? profile.controller.segments : null
                 SelectorRow {
-                    required property int index
-                    readonly property var segment: profile.controller.segments[index] ?? {}
-                    objectName: "segment_" + segment.key
+                    objectName: "segment_" + model.name
                     x: 8
                     width: column.width - 16
-                    title: segment.title ?? ""
-                    trailing: segment.trailing ?? ""
-                    busy: segment.busy ?? false
-                    onTapped: profile.segmentTapped(segment.key)
+                    title: model.text
+                    trailing: model.detail
+                    busy: model.busy
+                    onTapped: profile.segmentTapped(model.selector)
                 }
             }
         }
@@ -101,16 +96,15 @@ Flickable {
             width: parent.width
             spacing: 4
             Repeater {
-                model: profile.controller ? profile.controller.genres : []
+                model: profile.controller ? profile.controller.genres : null
                 Rectangle {
-                    required property string modelData
                     width: chip.implicitWidth + 10
                     height: chip.implicitHeight + 6
                     color: Theme.primary
                     Text {
                         id: chip
                         anchors.centerIn: parent
-                        text: modelData
+                        text: model.text
                         color: Theme.onPrimary
                         font.family: Theme.fontFamily
                         font.pixelSize: 13

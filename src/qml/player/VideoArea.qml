@@ -8,7 +8,8 @@ Rectangle {
     property PlayerPageState controller: null
     property PlayerControlsState controls: null
     readonly property MpvPlayer player: controller ? controller.player : null
-    readonly property bool failed: controller && controller.showsPlayer && player && player.hasError
+    readonly property bool refused: controller !== null && controller.refusal.length > 0
+    readonly property bool failed: refused || (controller && controller.showsPlayer && player && player.hasError)
 
     color: "black"
     clip: true
@@ -25,8 +26,8 @@ Rectangle {
         hoverEnabled: true
         cursorShape: area.controls && (area.controls.visible || !area.controls.fullScreen) ? Qt.ArrowCursor : Qt.BlankCursor
         onPositionChanged: area.controls.poke()
-        onClicked: { area.player.togglePause(); area.controls.poke() }
-        onDoubleClicked: area.controls.toggleFullScreen()
+        onClicked: { area.controls.videoClicked(area.player); area.controls.poke() }
+        onDoubleClicked: area.controls.videoDoubleClicked()
     }
 
     // The subtitle and the controls are hidden until the stream plays: made in the background
@@ -61,7 +62,8 @@ Rectangle {
         sourceComponent: PlayerErrorView {
             objectName: "playerErrorView"
             source: area.controller ? area.controller.cover : ""
-            text: area.player ? area.player.errorText : ""
+            text: area.refused ? area.controller.refusal : area.player ? area.player.errorText : ""
+            offersWeb: !area.refused
             onPlayOnWeb: area.controller.playOnWeb()
         }
     }
@@ -69,7 +71,7 @@ Rectangle {
     CoverMessage {
         objectName: "videoCover"
         anchors.fill: parent
-        visible: area.controller && !area.controller.showsPlayer
+        visible: area.controller && !area.controller.showsPlayer && !area.refused
         source: area.controller ? area.controller.cover : ""
         text: area.controller ? area.controller.videoMessage : ""
     }
