@@ -70,12 +70,17 @@ MpvPlayer::~MpvPlayer()
 void MpvPlayer::configure(Output output, const PlaybackLevels &levels)
 {
     mpv_handle *h = m_handle->get();
-    // Options rather than properties: the core reports these from its first event on.
+    // Options rather than properties: the core reports these from its first event on. Only
+    // those that differ from the core's own defaults, which leave the audio mixer alone.
+    const PlaybackLevels defaults;
     const QByteArray volume = QByteArray::number(std::clamp(levels.volume, 0.0, 100.0));
     const QByteArray speed = QByteArray::number(levels.speed);
-    mpv_set_option_string(h, "volume", volume.constData());
-    mpv_set_option_string(h, "mute", levels.muted ? "yes" : "no");
-    mpv_set_option_string(h, "speed", speed.constData());
+    if (levels.volume != defaults.volume)
+        mpv_set_option_string(h, "volume", volume.constData());
+    if (levels.muted)
+        mpv_set_option_string(h, "mute", "yes");
+    if (levels.speed != defaults.speed)
+        mpv_set_option_string(h, "speed", speed.constData());
     const std::pair<const char *, const char *> options[] = {
         {"vo", output == Output::Null ? "null" : "libmpv"},
         {"ao", output == Output::Null ? "null" : "pulse,alsa,null"},
