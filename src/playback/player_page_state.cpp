@@ -128,7 +128,7 @@ QString PlayerPageState::videoMessage() const
 {
     if (m_notFound)
         return QStringLiteral("Not Found Media");
-    if (const QString off = EpisodeApi::notConfiguredMessage(isEnime()); !off.isEmpty())
+    if (const QString off = EpisodeApi::notConfiguredMessage(m_record && m_record->has(QStringLiteral("anime"))); !off.isEmpty())
         return off;  // the cause of any failure below
     if (!m_refusal.isEmpty())
         return m_refusal;

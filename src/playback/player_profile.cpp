@@ -4,22 +4,12 @@
 #include "core/toast.h"
 #include "playback/player_page_state.h"
 
-#include <QLocale>
 
 namespace {
 template<typename List>
 QString countTitle(const QString &name, const std::optional<List> &list)
 {
     return list ? name + QStringLiteral(" (") + QString::number(list->size()) + u')' : name + u' ';
-}
-
-QString scoreText(const QJsonValue &averageScore)
-{
-    // A decimal number as the language writes it: 85 gives 8.5, 80 gives 8.0.
-    QString text = QString::number(averageScore.toDouble() / 10, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(u'.') && !text.contains(u'e'))
-        text += QStringLiteral(".0");
-    return text;
 }
 
 template<typename T, typename F>
@@ -60,7 +50,7 @@ QList<SelectorRow> PlayerPageState::labelRows() const
     if (has("episodes"))
         label("blue", QStringLiteral("Episodes ") + HistoryService::idText(r.value(QStringLiteral("episodes"))));
     if (has("averageScore"))
-        label("pink", QStringLiteral("Score ") + scoreText(r.value(QStringLiteral("averageScore"))));
+        label("pink", QStringLiteral("Score ") + scoreText(r.value(QStringLiteral("averageScore"))).value_or(QString()));
     if (has("popularity"))
         label("red", QStringLiteral("Popularity ") + HistoryService::idText(r.value(QStringLiteral("popularity"))));
     return out;
