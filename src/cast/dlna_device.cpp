@@ -1,4 +1,5 @@
 #include "cast/dlna_device.h"
+#include "core/web_address.h"
 #include "cast/device_http.h"
 #include "cast/stream_choice.h"
 #include "cast/upnp_time.h"
@@ -60,7 +61,7 @@ bool isCastSupported(const QString &subtitle)
 
 QCoro::Task<QString> DlnaDevice::setTransportUri(QString url, QString title, QString mime) const
 {
-    if (!isStreamAddress(url))
+    if (!isWebAddress(url))
         throw KetraError(QStringLiteral("Only http and https streams can be cast"));
     QString answer = co_await transport(QStringLiteral("SetAVTransportURI"), Soap::setAVTransportUri(url, title, mime));
     co_return answer;

@@ -1,4 +1,5 @@
 #include "cast/stream_choice.h"
+#include "core/web_address.h"
 
 #include <QUrl>
 #include <QVariantMap>
@@ -42,14 +43,6 @@ QString canonicalMime(const QString &mime)
 }
 }
 
-bool isStreamAddress(const QString &url)
-{
-    const QUrl parsed(url);
-    const QString scheme = parsed.scheme().toLower();
-    return parsed.isValid() && !parsed.host().isEmpty()
-           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
 QString streamMime(const CastCandidate &candidate)
 {
     const QString byType = mimeOfType(candidate.type);
@@ -89,13 +82,13 @@ std::optional<QString> sinkMatch(const QStringList &sink, const QString &mime)
 QList<CastCandidate> castCandidates(const CastCandidate &current, const QVariantList &others)
 {
     QList<CastCandidate> out;
-    if (isStreamAddress(current.url))
+    if (isWebAddress(current.url))
         out.append(current);
     for (const QVariant &value : others) {
         const QVariantMap map = value.toMap();
         const CastCandidate candidate{map.value(QStringLiteral("url")).toString(),
                                       map.value(QStringLiteral("type")).toString()};
-        if (!isStreamAddress(candidate.url) || candidate.url == current.url)
+        if (!isWebAddress(candidate.url) || candidate.url == current.url)
             continue;
         if (std::none_of(out.cbegin(), out.cend(), [&](const CastCandidate &c) { return c.url == candidate.url; }))
             out.append(candidate);

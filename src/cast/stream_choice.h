@@ -21,9 +21,6 @@ struct StreamChoice {
     bool fits = true;
 };
 
-/// True for an http or https address: the only stream addresses ever handed to a renderer.
-[[nodiscard]] bool isStreamAddress(const QString &url);
-
 /// The MIME type of a candidate, by its type, else by its address's extension; empty when unknown.
 [[nodiscard]] QString streamMime(const CastCandidate &candidate);
 

@@ -174,3 +174,18 @@ QString PlayerPageState::castAddress() const
 {
     return m_currentSource && isWebAddress(m_currentSource->file) ? m_currentSource->file : QString();
 }
+
+QString PlayerPageState::castType() const
+{
+    return m_currentSource ? m_currentSource->type : QString();
+}
+
+QVariantList PlayerPageState::castCandidates() const
+{
+    QVariantList out;
+    for (const Stream &stream : m_sources.value_or(QList<Stream>())) {
+        if (isWebAddress(stream.file))
+            out.append(QVariantMap{{QStringLiteral("url"), stream.file}, {QStringLiteral("type"), stream.type}});
+    }
+    return out;
+}

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QQmlParserStatus>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <optional>
@@ -109,6 +110,10 @@ public:
     Q_INVOKABLE bool canCast() const;
     /// The current stream's address (the casting dialog's input); empty unless http or https.
     [[nodiscard]] Q_INVOKABLE QString castAddress() const;
+    /// The current stream's type ("hls", "dash", "mp4" or a MIME type); empty without one.
+    [[nodiscard]] Q_INVOKABLE QString castType() const;
+    /// The episode's http(s) streams as {url, type}: what the casting dialog may send instead.
+    [[nodiscard]] Q_INVOKABLE QVariantList castCandidates() const;
 
     /// Start sequence: history lookup, record keys, then the providers of the record's source.
     Q_INVOKABLE void start();

@@ -84,8 +84,8 @@ Page {
                     return
                 const dlna = page.sheet(dlnaSheet)
                 dlna.videoUrl = controller.castAddress()
-                dlna.videoType = controller.currentSource ? controller.currentSource.type || "" : ""
-                dlna.candidates = (controller.sources || []).map(s => ({url: s.file, type: s.type}))
+                dlna.videoType = controller.castType()
+                dlna.candidates = controller.castCandidates()
                 dlna.remote = castBar.remote
                 dlna.title = controller.title
                 dlna.open()
