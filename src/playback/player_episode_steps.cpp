@@ -59,7 +59,6 @@ QCoro::Task<> PlayerPageState::changeEp(Episode episode)
     // A new episode always opens its stream from the start, even where its address is the
     // one already playing.
     m_currentSource.reset();
-    ++m_episodeSerial;
     m_failure.clear();
     rebuild();
     co_await getSources();

@@ -1,5 +1,6 @@
 #pragma once
 #include "api/episode_source.h"
+#include "core/latest_answer.h"
 #include "core/media_record.h"
 #include "playback/selector_model.h"
 #include "playback/stream_slot.h"
@@ -177,8 +178,7 @@ private:
     SelectorModel *m_genres;
     SelectorModel *m_segments;
     SelectorModel *m_items[4];
-    // Each choice bumps its serial; an answer for an older serial is dropped.
-    quint64 m_episodeSerial = 0;
-    quint64 m_streamSerial = 0;
-    quint64 m_subtitleSerial = 0;
+    // The streams of the latest episode and the file of the latest subtitle choice win.
+    LatestAnswer m_episodeAnswer{this};
+    LatestAnswer m_subtitleAnswer{this};
 };

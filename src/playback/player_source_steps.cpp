@@ -8,8 +8,7 @@
 
 QCoro::Task<> PlayerPageState::getSources()
 {
-    QPointer self(this);
-    const quint64 serial = m_episodeSerial;
+    const LatestAnswer::Ticket ticket = m_episodeAnswer.take();
     m_sourcesLoading = true;
     rebuild();
     EpisodeStreams answer;
@@ -21,7 +20,7 @@ QCoro::Task<> PlayerPageState::getSources()
         failure = error.text();
     }
     // A newer episode owns the lists and the flag now.
-    if (!self || serial != m_episodeSerial) {
+    if (!ticket) {
         qCDebug(lcPlayer) << "dropped the streams of an episode that is no longer current";
         co_return;
     }
@@ -42,7 +41,6 @@ QCoro::Task<> PlayerPageState::changeSource(Stream stream)
     if (m_currentSource && m_currentSource->file == stream.file)
         co_return;
     m_currentSource = stream;
-    ++m_streamSerial;
     m_failure.clear();
     // Every change of stream selects the English track (or the first) again; the stream that
     // ends up playing loads whichever track is current once it has opened.
@@ -83,8 +81,7 @@ QCoro::Task<> PlayerPageState::playVideo()
 
 QCoro::Task<> PlayerPageState::changeSubtitle(Subtitle subtitle)
 {
-    QPointer self(this);
-    const quint64 serial = ++m_subtitleSerial;
+    const LatestAnswer::Ticket ticket = m_subtitleAnswer.take();
     const QPointer<MpvPlayer> target = player();
     if (!target || target->hasError()) {
         m_currentSubtitle = subtitle;
@@ -101,7 +98,7 @@ QCoro::Task<> PlayerPageState::changeSubtitle(Subtitle subtitle)
     } catch (const std::exception &e) {
         error = SourceError(QStringLiteral("Failed to load the subtitle"), QString::fromUtf8(e.what()));
     }
-    if (!self || serial != m_subtitleSerial || target != player()) {
+    if (!ticket || target != player()) {
         qCDebug(lcPlayer) << "dropped a subtitle file that is no longer current";
         co_return;
     }
