@@ -38,5 +38,6 @@ signals:
     void updateAvailable();
 
 private:
-    using QObject::QObject;
+    // Not default-constructible from outside, so that QML takes the one instance from create().
+    UpdateCheck() = default;
 };

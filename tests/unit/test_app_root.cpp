@@ -1,3 +1,4 @@
+#include "api/update_check.h"
 #include "app/error_hooks.h"
 #include "app/router.h"
 #include "app/screenshots.h"
@@ -77,6 +78,7 @@ private slots:
         QTest::newRow("Analytics") << QStringLiteral("Analytics") << static_cast<QObject *>(Analytics::instance());
         QTest::newRow("EventBus") << QStringLiteral("EventBus") << static_cast<QObject *>(EventBus::instance());
         QTest::newRow("Theme") << QStringLiteral("Theme") << static_cast<QObject *>(ThemeState::instance());
+        QTest::newRow("UpdateCheck") << QStringLiteral("UpdateCheck") << static_cast<QObject *>(UpdateCheck::instance());
     }
 
     void qmlSingletonsAreTheCppInstances()
