@@ -81,9 +81,29 @@ int &playerWarnings()
     return count;
 }
 
+/// The requests the app sent, without the test's own marks.
+QList<QJsonObject> appRequests(const QList<QJsonObject> &logged)
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject &request : logged) {
+        if (!request.value(QStringLiteral("path")).toString().startsWith(QLatin1String("/test-mark/")))
+            out.append(request);
+    }
+    return out;
+}
+
+/// Every warning so far, of any category.
+int &allWarnings()
+{
+    static int count = 0;
+    return count;
+}
+
 void captureLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     capturedLog().append(message);
+    if (type == QtWarningMsg)
+        ++allWarnings();
     if (type == QtWarningMsg && context.category && QByteArray(context.category) == "ketra.player")
         ++playerWarnings();
     if (previousHandler)
@@ -866,7 +886,13 @@ private slots:
                 QVERIFY(TestEnv::waitFor([&] { return !state; }));
             }
             state.reset();
+            // What was sent before the page went is logged before this mark; nothing may follow
+            // it, even once the late answers have come back and been dropped.
+            const int warnings = allWarnings();
+            const qsizetype sent = appRequests(m_media->requestsBeforeMark(QString())).size();
             QTest::qWait(300);
+            QCOMPARE(appRequests(m_media->requestsBeforeMark(QString())).size(), sent);
+            QCOMPARE(allWarnings(), warnings);
         }
     }
 };
