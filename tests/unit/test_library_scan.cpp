@@ -1,5 +1,6 @@
 #include "core/log.h"
 #include "library/library.h"
+#include "library/library_series_model.h"
 #include "library/series_key.h"
 #include "support/test_env.h"
 
@@ -224,6 +225,37 @@ private slots:
         makeFile(dir.filePath("Show/Extras/Copper Fox - 03.mkv"));
         QVERIFY(TestEnv::waitFor([&] { return library.files().size() == 3; }));
         QVERIFY(!library.watch().isFallingBack());
+    }
+
+    void seriesModelGroupsFilesBySeries()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"[Kite] Copper Fox - 01 [1080p].mkv", "[Kite] Copper Fox - 02v2 [1080p].mkv",
+                                 "Copper Fox - 03-04.mkv", "Copper Fox S2 - 01.mkv", "Iron Meadow (2021)/05.mkv",
+                                 "Iron Meadow (2021)/06.mkv", "07.mkv"})
+            makeFile(dir.filePath(name));
+        Library library(LibraryStore::open(dir.filePath("library.sqlite")), nullptr);
+        LibrarySeriesModel model(&library);
+        QSignalSpy settled(&library, &Library::settled);
+        library.setFolders({dir.path()});
+        QVERIFY(settled.wait());
+        QStringList rows;
+        for (int i = 0; i < model.rowCount(); ++i) {
+            const QModelIndex at = model.index(i);
+            rows.append(QStringLiteral("%1 s%2 y%3: %4 files, %5-%6")
+                            .arg(at.data(LibrarySeriesModel::TitleRole).toString())
+                            .arg(at.data(LibrarySeriesModel::SeasonRole).toInt())
+                            .arg(at.data(LibrarySeriesModel::YearRole).toInt())
+                            .arg(at.data(LibrarySeriesModel::FileCountRole).toInt())
+                            .arg(at.data(LibrarySeriesModel::FirstEpisodeRole).toString(),
+                                 at.data(LibrarySeriesModel::LastEpisodeRole).toString()));
+        }
+        QCOMPARE(rows, (QStringList{"07.mkv s0 y0: 1 files, 7-7", "Copper Fox s0 y0: 3 files, 1-4",
+                                    "Copper Fox s2 y0: 1 files, 1-1", "Iron Meadow s0 y2021: 2 files, 5-6"}));
+        QVERIFY(!model.index(1).data(LibrarySeriesModel::MatchedRole).toBool());
+        library.setManualMatch(model.index(1).data(LibrarySeriesModel::SeriesKeyRole).toString(), 42);
+        QCOMPARE(model.index(1).data(LibrarySeriesModel::MediaIdRole), QVariant(42));
+        QVERIFY(model.index(1).data(LibrarySeriesModel::ManualRole).toBool());
     }
 
     void watchLimitFallsBackToPeriodicRescans()
