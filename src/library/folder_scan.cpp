@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QFile>
 #include <QSet>
+#include <sys/stat.h>
 
 namespace {
 constexpr QStringView kVideoExtensions[] = {u"mkv", u"mp4", u"m4v", u"webm", u"avi", u"mov",
@@ -47,19 +49,23 @@ private:
         // Hidden entries are left out because QDir::Hidden is not asked for.
         QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable);
         while (it.hasNext()) {
-            it.next();
-            const QFileInfo info = it.fileInfo();
-            if (info.isDir()) {
-                pending.append(info.filePath());
-            } else if (isVideoFileName(info.fileName())) {
-                file(info, root);
+            const QString path = it.next();
+            // One stat a file: QFileInfo's local-time stamps cost more than the walk itself.
+            struct stat status {};
+            if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+                continue;
+            if (S_ISDIR(status.st_mode)) {
+                pending.append(path);
+            } else if (S_ISREG(status.st_mode) && isVideoFileName(it.fileName())) {
+                const qint64 mtimeMs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+                file(path, {qint64(status.st_size), mtimeMs}, root);
             }
         }
     }
 
-    void file(const QFileInfo &info, const QString &root)
+    void file(const QString &path, FileStamp stamp, const QString &root)
     {
-        LibraryFile found{info.filePath(), root, {info.size(), info.lastModified().toMSecsSinceEpoch()}, {}, false};
+        LibraryFile found{path, root, stamp, {}, false};
         const auto known = m_known.constFind(found.path);
         if (known == m_known.constEnd() || !(*known == found.stamp)) {
             found.name = parseReleasePath(QStringView(found.path).mid(root.size()));

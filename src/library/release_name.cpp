@@ -190,6 +190,13 @@ QString resolutionOf(QStringView token)
     return {};
 }
 
+bool isResolution(QStringView token)
+{
+    if (token.isEmpty() || !isDigit(token[0]))
+        return false;
+    return !resolutionOf(token).isEmpty();
+}
+
 bool isChecksum(QStringView token)
 {
     if (token.size() != 8)
@@ -211,11 +218,13 @@ bool isTechnical(QStringView token)
         u"hi10p", u"hi10", u"web", u"webrip", u"web-dl", u"webdl", u"bluray", u"blu-ray", u"bdrip", u"bd", u"brrip",
         u"dvd", u"dvdrip", u"hdtv", u"tvrip", u"aac", u"flac", u"opus", u"ac3", u"eac3", u"dts", u"mp3", u"dual-audio",
         u"multi-sub", u"multisub", u"uncensored", u"batch", u"complete", u"hdr", u"remux", u"ddp5.1", u"aac2.0"};
+    if (token.size() < 2 || token.size() > 10)
+        return false;
     for (QStringView word : words) {
-        if (token.compare(word, Qt::CaseInsensitive) == 0)
+        if (word.size() == token.size() && token.compare(word, Qt::CaseInsensitive) == 0)
             return true;
     }
-    return !resolutionOf(token).isEmpty();
+    return isResolution(token);
 }
 
 using Tokens = QVarLengthArray<QStringView, 32>;
