@@ -12,4 +12,5 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 grep -q "listening on" "$log.out" || { cat "$log.out"; echo "ketra-services did not start"; exit 1; }
+bash tools/make-demo-library.sh demo-media/library http://127.0.0.1:8947/graphql || echo "the demo library folder was not made"
 "$bin/ketra" --config config/demo.json "$@"

@@ -49,25 +49,9 @@ const char *const kReachable =
 
 std::unique_ptr<CacheStore> CacheStore::open(const QString &path, CatalogueClock clock, qint64 maxAgeMs)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
     const QString connection = nextConnectionName();
-    QString storePath = path;
-    if (auto fault = CacheStoreFile::open(connection, path)) {
-        CacheStoreFile::close(connection);
-        const QString aside = CacheStoreFile::moveAside(path);
-        const auto again = CacheStoreFile::open(connection, path);
-        if (again) {
-            CacheStoreFile::close(connection);
-            if (const auto memory = CacheStoreFile::open(connection, QStringLiteral(":memory:")))
-                qCWarning(lcCatalogue).noquote() << "catalogue store cannot be made even in memory:" << *memory;
-            storePath.clear();
-        }
-        qCWarning(lcCatalogue).noquote()
-            << QStringLiteral("catalogue store %1 could not be opened (%2); %3, %4")
-                   .arg(path, *fault, aside.isEmpty() ? QStringLiteral("nothing moved") : QStringLiteral("moved to ") + aside,
-                        again ? QStringLiteral("the cache lives in memory for this run (") + *again + u')'
-                              : QStringLiteral("began an empty store"));
-    }
+    const QString storePath = SqliteFile::openOrReplace(connection, path, CacheStoreFile::layout(), lcCatalogue(),
+                                                        QStringLiteral("catalogue store"));
     std::unique_ptr<CacheStore> store(new CacheStore(connection, storePath, std::move(clock)));
     if (!store->prepare())
         qCWarning(lcCatalogue) << "catalogue store statements could not be prepared";
@@ -86,7 +70,7 @@ CacheStore::~CacheStore()
 {
     for (QSqlQuery *query : {&m_select, &m_reachable, &m_insert, &m_unlink, &m_link})
         *query = QSqlQuery();
-    CacheStoreFile::close(m_connection);
+    SqliteFile::close(m_connection);
 }
 
 bool CacheStore::prepare()

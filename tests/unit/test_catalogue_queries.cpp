@@ -2,6 +2,7 @@
 #include "catalogue/graphql_document.h"
 #include "catalogue/queries.h"
 #include "core/app_config.h"
+#include "library/library_matcher.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
 
@@ -98,6 +99,7 @@ private slots:
         QVERIFY2(QFileInfo::exists(schemaPath()), qPrintable(QStringLiteral("no schema at ") + schemaPath()));
 
         // What each caller sends.
+        static const QString libraryLookup = LibraryMatcher::document(3);
         const QList<std::pair<const QString *, QJsonObject>> requests{
             {&CatalogueQueries::mediaPage(), json(R"({"type":"ANIME","size":20,"page":1,"isAdult":false,"sort":["TRENDING_DESC","POPULARITY_DESC"]})")},
             {&CatalogueQueries::mediaPage(), json(R"({"type":"ANIME","size":20,"page":2,"isAdult":true,"genres":["Action","Comedy"],"status":"RELEASING","sort":["SCORE_DESC"],"year":"2024%","season":"FALL"})")},
@@ -106,6 +108,7 @@ private slots:
             {&CatalogueQueries::airingSchedule(), json(R"({"airingAt_greater":1700000000,"airingAt_lesser":1700259199})")},
             {&CatalogueQueries::mediaCharacters(), json(R"({"id":21})")},
             {&CatalogueQueries::mediaCharacters(), json(R"({"id":21,"page":3})")},
+            {&libraryLookup, json(R"({"s0":"Copper Fox","s1":"Iron Meadow","s2":"Glass Garden Academy"})")},
         };
         LocalServer server;
         AppConfig::set(TestEnv::settingsFor(server.url()));

@@ -1,0 +1,70 @@
+#pragma once
+#include "library/folder_watch.h"
+#include "library/library_scanner.h"
+#include "library/library_store.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class GraphQLClient;
+
+/// The local library: the folders of the setting "libraryFolders", their files as the last
+/// scan found them, and each series' match to the catalogue.
+class Library : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool scanning READ isScanning NOTIFY scanningChanged)
+    Q_PROPERTY(int scannedFiles READ scannedFiles NOTIFY scannedFilesChanged)
+
+public:
+    Library(std::unique_ptr<LibraryStore> store, GraphQLClient *client, QObject *parent = nullptr,
+            int fallbackMs = FolderWatch::kFallbackMs);
+    ~Library() override;
+
+    /// The folders of the setting "libraryFolders".
+    [[nodiscard]] static QStringList configuredFolders();
+
+    /// Sets the library folders and scans them.
+    void setFolders(const QStringList &folders);
+    [[nodiscard]] const QStringList &folders() const { return m_folders; }
+    /// Scans the folders again (only changed files are parsed); ignored while a scan runs.
+    Q_INVOKABLE void rescan();
+    Q_INVOKABLE void cancelScan();
+
+    [[nodiscard]] bool isScanning() const { return m_scanner.isRunning(); }
+    [[nodiscard]] int scannedFiles() const { return m_scannedFiles; }
+    [[nodiscard]] const QList<LibraryFile> &files() const { return m_files; }
+    [[nodiscard]] const QHash<QString, SeriesMatch> &matches() const { return m_matches; }
+    [[nodiscard]] LibraryStore &store() const { return *m_store; }
+    [[nodiscard]] const FolderWatch &watch() const { return m_watch; }
+
+    /// Looks up the series that have no match yet; each series is asked for once.
+    QCoro::Task<> matchNewSeries();
+    /// The user's own choice for a series; no later lookup replaces it.
+    void setManualMatch(const QString &seriesKey, int mediaId);
+
+signals:
+    void scanningChanged();
+    void scannedFilesChanged();
+    void filesChanged();
+    void matchesChanged();
+    /// A scan and the lookups it started have ended.
+    void settled();
+
+private:
+    void onScanned(const FolderScan &scan);
+    QCoro::Task<> matchAfterScan();
+
+    std::unique_ptr<LibraryStore> m_store;
+    QPointer<GraphQLClient> m_client;
+    LibraryScanner m_scanner;
+    FolderWatch m_watch;
+    QStringList m_folders;
+    QList<LibraryFile> m_files;
+    QHash<QString, SeriesMatch> m_matches;
+    QSet<QString> m_asking;
+    int m_scannedFiles = 0;
+    bool m_rescanWanted = false;
+};
