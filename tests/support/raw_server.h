@@ -24,7 +24,7 @@ public:
         QByteArray body;
         Body mode = Body::Whole;
         qint64 size = 0;
-        QList<std::pair<QByteArray, QByteArray>> headers;
+        QList<std::pair<QByteArray, QByteArray>> headers = {};
     };
 
     RawServer();
