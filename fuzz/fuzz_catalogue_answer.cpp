@@ -1,10 +1,10 @@
 // The answer decoding and the normalised cache: answers of any shape never crash them, and an
 // answer that the cache accepts reads back whole. The first byte picks the document, the rest
 // is the answer body; a valid answer is stored first, so that merging is exercised too.
-// fuzz-sources: src/catalogue/graphql_document.cpp src/catalogue/normalized_cache.cpp src/catalogue/graphql_answer.cpp
+// fuzz-sources: src/graphql/document.cpp src/graphql/lexer.cpp src/graphql/parser.cpp src/graphql/printer.cpp src/graphql/values.cpp src/catalogue/normalized_cache.cpp src/catalogue/graphql_answer.cpp
 // fuzz-seeds: fuzz/seeds/fuzz_catalogue_answer
 #include "catalogue/graphql_answer.h"
-#include "catalogue/graphql_document.h"
+#include "graphql/graphql.h"
 #include "catalogue/normalized_cache.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // The document parser and printer: no input crashes them, and what they accept prints to a
 // text that parses to the same print.
-// fuzz-sources: src/catalogue/graphql_document.cpp
+// fuzz-sources: src/graphql/document.cpp src/graphql/lexer.cpp src/graphql/parser.cpp src/graphql/printer.cpp src/graphql/values.cpp
 // fuzz-seeds: src/catalogue/queries
 // fuzz-dict: fuzz/graphql.dict
-#include "catalogue/graphql_document.h"
+#include "graphql/graphql.h"
 
 #include <cstdint>
 #include <cstdlib>

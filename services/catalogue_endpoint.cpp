@@ -1,5 +1,6 @@
 #include "catalogue_endpoint.h"
 #include "catalogue_schema.h"
+#include "rate_limit.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -73,13 +74,14 @@ ServiceResponse answerGraphQL(const GqlExecutor &executor, const ServiceRequest 
                                ? QStringLiteral("Must provide operation name if query contains multiple operations.")
                                : QStringLiteral("Unknown operation named \"%1\".").arg(operationName));
     }
-    if (operation->kind != GraphQL::Operation::Kind::Query)
-        return errorAnswer(QStringLiteral("This demo service answers queries only."));
+    if (operation->kind == GraphQL::Operation::Kind::Subscription)
+        return errorAnswer(QStringLiteral("This demo service answers queries and mutations only."));
     if (const QString missing = missingRequiredVariable(*operation, *variables); !missing.isEmpty())
         return errorAnswer(missing);
 
     QList<GqlError> errors;
-    const GqlValue data = executor.execute(*operation, {{QStringLiteral("__typename"), QStringLiteral("Query")}}, *variables, errors);
+    const QJsonObject root{{QStringLiteral("__typename"), GraphQL::rootTypeName(operation->kind)}};
+    const GqlValue data = executor.execute(*operation, root, *variables, errors);
     if (errors.isEmpty())
         return ServiceResponse::json("{\"data\":" + data.toJson() + '}');
     QJsonArray list;
@@ -94,9 +96,35 @@ ServiceResponse answerGraphQL(const GqlExecutor &executor, const ServiceRequest 
                                  validation ? 400 : errors.first().status);
 }
 
-void registerCatalogueEndpoint(ServiceHost &host, const CatalogueObjects &objects)
+namespace {
+// The user of a request's bearer token: 0 without one, nothing for a token never handed out.
+std::optional<int> userOf(const DemoAccounts &accounts, const ServiceRequest &request)
+{
+    const QByteArray authorization = request.header("Authorization");
+    if (authorization.isEmpty())
+        return 0;
+    if (!authorization.startsWith("Bearer "))
+        return std::nullopt;
+    return accounts.userForToken(QString::fromUtf8(authorization.mid(7)));
+}
+}
+
+void registerCatalogueEndpoint(ServiceHost &host, const CatalogueObjects &objects, DemoAccounts &accounts)
 {
     const auto executor = std::make_shared<GqlExecutor>();
     registerCatalogueSchema(*executor, objects, [] { return QDateTime::currentSecsSinceEpoch(); });
-    host.handle(QStringLiteral("/graphql"), [executor](const ServiceRequest &request) { return answerGraphQL(*executor, request); });
+    registerListSchema(*executor, accounts, objects);
+    const auto limit = std::make_shared<RateLimit>();
+    registerRateLimitControl(host, *limit);
+    DemoAccounts *users = &accounts;
+    host.handle(QStringLiteral("/graphql"), [executor, limit, users](const ServiceRequest &request) {
+        if (auto busy = limit->admit())
+            return *busy;
+        const std::optional<int> user = userOf(*users, request);
+        ServiceResponse response = user ? (users->setCurrentUser(*user), answerGraphQL(*executor, request))
+                                        : errorAnswer(QStringLiteral("Invalid token"));
+        users->setCurrentUser(0);
+        limit->decorate(response);
+        return response;
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "catalogue_objects.h"
+#include "demo_lists.h"
 #include "graphql_executor.h"
 #include "service_host.h"
 
@@ -8,5 +9,6 @@
 /// {"errors": [...], "data": null} with status 400, as AniList does.
 [[nodiscard]] ServiceResponse answerGraphQL(const GqlExecutor &executor, const ServiceRequest &request);
 
-/// "/graphql": the AniList endpoint over the demo catalogue (POST only).
-void registerCatalogueEndpoint(ServiceHost &host, const CatalogueObjects &objects);
+/// "/graphql": the AniList endpoint over the demo catalogue and accounts (POST only). A request
+/// with a token that was not handed out is answered 400 "Invalid token", as AniList does.
+void registerCatalogueEndpoint(ServiceHost &host, const CatalogueObjects &objects, DemoAccounts &accounts);

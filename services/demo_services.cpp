@@ -1,5 +1,6 @@
 #include "demo_services.h"
 #include "catalogue_endpoint.h"
+#include "account_pages.h"
 #include "catalogue_objects.h"
 #include "enime_endpoint.h"
 #include "kaguya_endpoint.h"
@@ -14,7 +15,9 @@ void registerDemoServices(ServiceHost &host)
     static const DemoCatalogue catalogue(QDate::currentDate());
     static const CatalogueObjects objects(catalogue, host.baseUrl());
     const auto now = [] { return QDateTime::currentSecsSinceEpoch(); };
-    registerCatalogueEndpoint(host, objects);
+    static DemoAccounts accounts(objects, now);
+    registerCatalogueEndpoint(host, objects, accounts);
+    registerAccountPages(host, accounts);
     registerEnimeEndpoints(host, catalogue, now);
     registerKaguyaEndpoints(host, catalogue, now);
     registerPictures(host, catalogue);

@@ -1,5 +1,5 @@
 #pragma once
-#include "catalogue/graphql_document.h"
+#include "graphql/graphql.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -40,7 +40,10 @@ void ServiceHost::log(const ServiceRequest &request)
 {
     QJsonObject headers;
     for (const auto &[key, value] : request.headers)
-        headers.insert(QString::fromLatin1(key).toLower(), QString::fromUtf8(value));
+        headers.insert(QString::fromLatin1(key).toLower(),
+                       // A bearer token is a secret: the log says only that one was sent.
+                       key.compare("authorization", Qt::CaseInsensitive) == 0 ? QStringLiteral("redacted")
+                                                                               : QString::fromUtf8(value));
     const QJsonObject line{{QStringLiteral("method"), QString::fromLatin1(request.method)},
                            {QStringLiteral("path"), request.encodedPath},
                            {QStringLiteral("query"), request.query},

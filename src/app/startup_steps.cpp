@@ -1,7 +1,9 @@
 #include "app/startup_steps.h"
+#include "account/anilist_account.h"
 #include "app/first_frame_probe.h"
 #include "catalogue/catalogue_startup.h"
 #include "core/event_bus.h"
+#include "core/guard.h"
 #include "core/instances.h"
 #include "core/log.h"
 #include "core/preferences.h"
@@ -21,6 +23,7 @@ QCoro::Task<> initInstances()
 {
     Instances::init();
     openCatalogue();
+    spawn(AnilistAccount::instance()->restore());
     ThemeState::instance()->reload();
     // The device's first preferred locale is stored for reference; the application itself is English (US).
     const QStringList languages = QLocale::system().uiLanguages();

@@ -3,7 +3,8 @@
 #include "core/app_config.h"
 #include "core/log.h"
 #include "net/bounded_request.h"
-#include "net/request_gate.h"
+#include "net/rate_limit_gate.h"
+#include "net/token_policy.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -32,7 +33,7 @@ CatalogueClient::CatalogueClient(std::unique_ptr<CacheStore> store, qint64 maxAg
     , m_store(std::move(store))
     , m_cache(*m_store, maxAgeMs)
     , m_network(new QNetworkAccessManager(this))
-    , m_gate(new RequestGate(this))
+    , m_gate(new RateLimitGate(this))
 {
 }
 
@@ -46,8 +47,8 @@ std::shared_ptr<const CatalogueClient::Prepared> CatalogueClient::prepared(const
     GraphQL::ParseResult parsed = GraphQL::parse(document);
     if (!parsed.ok()) {
         prepared->fault = QStringLiteral("%1 at %2:%3").arg(parsed.error).arg(parsed.line).arg(parsed.column);
-    } else if (!parsed.document.operation() || parsed.document.operation()->kind != GraphQL::Operation::Kind::Query) {
-        prepared->fault = QStringLiteral("the document must hold exactly one query");
+    } else if (!parsed.document.operation() || parsed.document.operation()->kind == GraphQL::Operation::Kind::Subscription) {
+        prepared->fault = QStringLiteral("the document must hold exactly one query or mutation");
     } else {
         GraphQL::addTypename(parsed.document);
         prepared->document = std::move(parsed.document);
@@ -58,36 +59,75 @@ std::shared_ptr<const CatalogueClient::Prepared> CatalogueClient::prepared(const
 
 QCoro::Task<std::optional<QJsonObject>> CatalogueClient::query(QString document, QJsonObject variables)
 {
+    // The screens' path reads; changes go through execute().
+    const std::shared_ptr<const Prepared> prepared = this->prepared(document);
+    if (prepared->fault.isEmpty() && prepared->document.operation()->kind != GraphQL::Operation::Kind::Query) {
+        qCWarning(lcCatalogue).noquote() << "catalogue document refused: the document must hold exactly one query";
+        co_return std::nullopt;
+    }
+    co_return (co_await execute(std::move(document), std::move(variables), FetchPolicy::CacheFirst)).data;
+}
+
+QCoro::Task<GraphQLResult> CatalogueClient::execute(QString document, QJsonObject variables, FetchPolicy policy, QByteArray token)
+{
     const std::shared_ptr<const Prepared> prepared = this->prepared(document);
     if (!prepared->fault.isEmpty()) {
         qCWarning(lcCatalogue).noquote() << "catalogue document refused:" << prepared->fault;
-        co_return std::nullopt;
+        co_return GraphQLResult{};
     }
     const GraphQL::Operation &operation = *prepared->document.operation();
+    const bool mutation = operation.kind == GraphQL::Operation::Kind::Mutation;
     const QJsonObject inForce = GraphQL::variablesWithDefaults(operation, variables);
-    if (auto cached = m_cache.read(operation, inForce, m_store->now()))
-        co_return cached;
-    const std::optional<QJsonObject> data = co_await send(GraphQL::print(prepared->document), variables);
-    if (!data)
-        co_return std::nullopt;
-    const qint64 now = m_store->now();
-    const auto records = m_cache.normalize(operation, inForce, *data, now);
-    if (!records) {
-        qCWarning(lcCatalogue) << "catalogue answer does not have the shape of its document";
-        co_return std::nullopt;
+    if (policy == FetchPolicy::CacheFirst && !mutation) {
+        if (auto cached = m_cache.read(operation, inForce, m_store->now()))
+            co_return GraphQLResult{std::move(cached), 0, {}, true};
     }
-    m_store->write(*records);
-    co_return m_cache.read(operation, inForce, now);
+    GraphQLResult result = co_await send(GraphQL::print(prepared->document), variables, token);
+    if (result.data) {
+        result.data = store(operation, inForce, *result.data);
+        if (mutation && !result.data)
+            result.data = QJsonObject();  // done by the service even when its answer has an odd shape
+    } else if (policy == FetchPolicy::NetworkFirst && result.status == 0) {
+        // Unreachable: what was stored is better than nothing.
+        if (auto cached = m_cache.read(operation, inForce, m_store->now()))
+            result = GraphQLResult{std::move(cached), 0, {}, true};
+    }
+    co_return result;
 }
 
-QCoro::Task<std::optional<QJsonObject>> CatalogueClient::send(QString printed, QJsonObject variables)
+std::optional<QJsonObject> CatalogueClient::store(const GraphQL::Operation &operation, const QJsonObject &variables,
+                                                  const QJsonObject &data)
+{
+    const qint64 now = m_store->now();
+    auto records = m_cache.normalize(operation, variables, data, now);
+    if (!records) {
+        qCWarning(lcCatalogue) << "catalogue answer does not have the shape of its document";
+        return std::nullopt;
+    }
+    if (operation.kind == GraphQL::Operation::Kind::Mutation) {
+        // A mutation's root fields are no answers to keep; the objects it returns are.
+        records->removeIf([](const auto &item) { return NormalizedCache::isRootKey(item.key()); });
+        m_store->write(*records);
+        return data;
+    }
+    m_store->write(*records);
+    return m_cache.read(operation, variables, now);
+}
+
+QCoro::Task<GraphQLResult> CatalogueClient::send(QString printed, QJsonObject variables, QByteArray token)
 {
     const QString endpoint = AppConfig::text(QStringLiteral("anilistGraphqlUrl"));
     if (endpoint.isEmpty())
-        co_return std::nullopt;  // the missing setting was logged
+        co_return GraphQLResult{};  // the missing setting was logged
+    if (!token.isEmpty() && !mayCarryToken(QUrl(endpoint))) {
+        qCWarning(lcCatalogue) << "the AniList token goes over https only; not sent";
+        co_return GraphQLResult{};
+    }
     QNetworkRequest request{QUrl(endpoint)};
     request.setRawHeader("Content-type", "application/json");
     request.setRawHeader("Accept", "*/*");
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token);
     const QJsonObject body{{QStringLiteral("operationName"), QJsonValue::Null},
                            {QStringLiteral("variables"), variables},
                            {QStringLiteral("query"), printed}};
@@ -95,14 +135,16 @@ QCoro::Task<std::optional<QJsonObject>> CatalogueClient::send(QString printed, Q
         *m_network, request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), *m_gate);
     if (!reply.answered()) {
         qCWarning(lcCatalogue).noquote() << "catalogue request failed:" << reply.failure;
-        co_return std::nullopt;
-    }
-    if (reply.status < 200 || reply.status >= 300) {
-        qCWarning(lcCatalogue).noquote() << "catalogue request failed with status" << reply.status;
-        co_return std::nullopt;
+        co_return GraphQLResult{};
     }
     GraphQLAnswer answer = decodeGraphQLAnswer(reply.body);
+    GraphQLResult result{std::nullopt, reply.status, answer.messages, false};
+    if (reply.status < 200 || reply.status >= 300) {
+        qCWarning(lcCatalogue).noquote() << "catalogue request failed with status" << reply.status;
+        co_return result;
+    }
     if (!answer.data)
         qCWarning(lcCatalogue).noquote() << "catalogue request gave no data:" << answer.fault;
-    co_return std::move(answer.data);
+    result.data = std::move(answer.data);
+    co_return result;
 }

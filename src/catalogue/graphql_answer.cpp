@@ -17,17 +17,19 @@ GraphQLAnswer decodeGraphQLAnswer(const QByteArray &body)
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
-        return {std::nullopt, QStringLiteral("the answer is no JSON (%1)").arg(error.errorString())};
+        return {std::nullopt, QStringLiteral("the answer is no JSON (%1)").arg(error.errorString()), {}};
     if (!document.isObject())
-        return {std::nullopt, QStringLiteral("the answer is no JSON object")};
+        return {std::nullopt, QStringLiteral("the answer is no JSON object"), {}};
     const QJsonObject answer = document.object();
     const QJsonValue errors = answer.value(QStringLiteral("errors"));
     if (carriesErrors(errors)) {
-        const QString first = errors.toArray().at(0).toObject().value(QStringLiteral("message")).toString();
-        return {std::nullopt, QStringLiteral("the answer carries errors: ") + first};
+        QStringList messages;
+        for (const QJsonValue &entry : errors.toArray())
+            messages.append(entry.toObject().value(QStringLiteral("message")).toString());
+        return {std::nullopt, QStringLiteral("the answer carries errors: ") + messages.value(0), messages};
     }
     const QJsonValue data = answer.value(QStringLiteral("data"));
     if (!data.isObject())
-        return {std::nullopt, QStringLiteral("the answer holds no data")};
-    return {data.toObject(), {}};
+        return {std::nullopt, QStringLiteral("the answer holds no data"), {}};
+    return {data.toObject(), {}, {}};
 }

@@ -361,7 +361,8 @@ std::optional<QHash<QString, CacheRecord>> NormalizedCache::normalize(const Oper
                                                                       const QJsonObject &variables,
                                                                       const QJsonObject &data, qint64 now) const
 {
-    if (operation.kind != Operation::Kind::Query)
+    // A mutation's answer is split like a query's: the objects it returns update the cache.
+    if (operation.kind == Operation::Kind::Subscription)
         return std::nullopt;
     Writer writer(m_source, variables, now);
     for (const Field &field : operation.selections) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "catalogue/graphql_document.h"
+#include "graphql/graphql.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -48,8 +48,8 @@ public:
     /// (partial data is a miss). `variables` include the operation's defaults.
     [[nodiscard]] std::optional<QJsonObject> read(const GraphQL::Operation &operation, const QJsonObject &variables,
                                                   qint64 now) const;
-    /// The records that an answer's data writes, merged with the stored ones; nothing when the
-    /// data does not have the shape that the operation selects.
+    /// The records that an answer's data (of a query or a mutation) writes, merged with the
+    /// stored ones; nothing when the data does not have the shape that the operation selects.
     [[nodiscard]] std::optional<QHash<QString, CacheRecord>> normalize(const GraphQL::Operation &operation,
                                                                        const QJsonObject &variables,
                                                                        const QJsonObject &data, qint64 now) const;

@@ -40,12 +40,13 @@ MyHomePageState::MyHomePageState(QObject *parent)
 
 QStringList MyHomePageState::screenNames()
 {
-    return {QStringLiteral("LATEST RELEASES"), QStringLiteral("TRENDING NOW"), QStringLiteral("Airing Schedule")};
+    return {QStringLiteral("LATEST RELEASES"), QStringLiteral("TRENDING NOW"), QStringLiteral("Airing Schedule"),
+            QStringLiteral("Library")};
 }
 
 void MyHomePageState::onPageChange(int index)
 {
-    if (index < 0 || index > 2)
+    if (index < 0 || index >= screenNames().size())
         return;
     if (index == m_selectedIndex) {
         toTop(index);

@@ -60,7 +60,7 @@ void RawServer::serve(QTcpSocket *socket)
         const QString key = QString::fromLatin1(path);
         const int hit = m_hits.value(key);
         m_hits[key] = hit + 1;
-        const QList<Answer> answers = m_answers.value(key, {Answer{404, "text/plain", "Not Found"}});
+        const QList<Answer> answers = m_answers.value(key, {Answer{404, "text/plain", "Not Found", Body::Whole, 0, {}}});
         respond(socket, answers.at(std::min<qsizetype>(hit, answers.size() - 1)));
     });
 }

@@ -29,9 +29,9 @@ public:
         int status;
         QByteArray contentType;
         QByteArray body;
-        Body mode;
-        qint64 size;
-        Headers headers;
+        Body mode = Body::Whole;
+        qint64 size = 0;
+        Headers headers = {};
     };
 
     RawServer();

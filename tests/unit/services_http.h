@@ -1,7 +1,7 @@
 #pragma once
 // A small synchronous HTTP client for the tests of ketra-services: plain requests, and
 // GraphQL documents sent the way the catalogue client sends them.
-#include "catalogue/graphql_document.h"
+#include "graphql/graphql.h"
 #include "support/test_env.h"
 
 #include <QJsonDocument>
@@ -34,6 +34,8 @@ public:
     explicit ServicesHttp(QString baseUrl) : m_base(std::move(baseUrl)) {}
 
     [[nodiscard]] const QString &base() const { return m_base; }
+    /// Whether redirects are followed (they are unless told otherwise).
+    void setFollowRedirects(bool follow) { m_followRedirects = follow; }
 
     /// `pathOrUrl` is a path of the services or an absolute address they handed out.
     HttpAnswer send(const QString &pathOrUrl, const QByteArray &method = "GET", const QByteArray &body = {},
@@ -43,6 +45,8 @@ public:
                                      QUrl::StrictMode));
         for (const auto &[name, value] : headers)
             request.setRawHeader(name, value);
+        if (!m_followRedirects)
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply *reply = m_network.sendCustomRequest(request, method, body);
         TestEnv::waitFor([reply] { return reply->isFinished(); }, 60000);
         HttpAnswer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
@@ -53,7 +57,8 @@ public:
 
     /// POSTs `document` (with `__typename` added to every selection set, as the client does)
     /// to /graphql.
-    HttpAnswer query(const QString &document, const QJsonObject &variables, const QJsonValue &operationName = {})
+    HttpAnswer query(const QString &document, const QJsonObject &variables, const QJsonValue &operationName = {},
+                     const QByteArray &token = {})
     {
         GraphQL::ParseResult parsed = GraphQL::parse(document);
         GraphQL::addTypename(parsed.document);
@@ -61,11 +66,14 @@ public:
         const QJsonObject body{{QStringLiteral("operationName"), operationName},
                                {QStringLiteral("variables"), variables},
                                {QStringLiteral("query"), text}};
-        return send(QStringLiteral("/graphql"), "POST", QJsonDocument(body).toJson(QJsonDocument::Compact),
-                    {{"Content-type", "application/json"}, {"Accept", "*/*"}});
+        QList<std::pair<QByteArray, QByteArray>> headers{{"Content-type", "application/json"}, {"Accept", "*/*"}};
+        if (!token.isEmpty())
+            headers.append({"Authorization", "Bearer " + token});
+        return send(QStringLiteral("/graphql"), "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), headers);
     }
 
 private:
     QString m_base;
     QNetworkAccessManager m_network;
+    bool m_followRedirects = true;
 };

@@ -1,4 +1,4 @@
-#include "catalogue/graphql_document.h"
+#include "graphql/graphql.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -1,5 +1,5 @@
 #include "catalogue/catalogue_client.h"
-#include "catalogue/graphql_document.h"
+#include "graphql/graphql.h"
 #include "catalogue/queries.h"
 #include "core/app_config.h"
 #include "library/library_matcher.h"

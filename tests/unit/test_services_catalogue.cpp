@@ -1,5 +1,5 @@
 // The catalogue endpoint of ketra-services, spoken to with the documents the client sends.
-#include "catalogue/graphql_document.h"
+#include "graphql/graphql.h"
 #include "catalogue/queries.h"
 #include "services_http.h"
 #include "support/local_server.h"

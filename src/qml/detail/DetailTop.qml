@@ -63,21 +63,9 @@ Item {
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
             }
-            RippleTap {
-                objectName: "addToList"
+            ListButton {
                 width: parent.width
-                height: 36
-                color: Theme.primary
-                cornerRadius: 2
-                onTapped: top.pageState.addToList()
-                Text {
-                    anchors.centerIn: parent
-                    text: "ADD TO LIST"
-                    color: Theme.onPrimary
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 14
-                    font.weight: Font.Medium
-                }
+                record: top.pageState.record
             }
         }
     }

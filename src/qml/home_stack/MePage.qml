@@ -68,6 +68,8 @@ Column {
             }
         }
 
+        AnilistRow {}
+
         MeRow {
             objectName: "githubRow"
             title: "GitHub"

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Ketra
 
-// The first page: the three tabs, kept alive one above the other, and the floating bar that
+// The first page: the four tabs, kept alive one above the other, and the floating bar that
 // switches them. A tap on the selected tab asks it to scroll to its top; a back request closes
 // the application only when given twice within 800 ms.
 Page {
@@ -41,6 +41,28 @@ Page {
         HomePage { id: homePage }
         SeasonPage { id: seasonPage }
         AiringSchedulePage { id: airingPage }
+        LibraryPage { id: libraryPage }
+    }
+
+    // AniList asked to wait: the line says how long until the catalogue tries again.
+    Rectangle {
+        objectName: "catalogueBusy"
+        visible: CatalogueBusy.text !== ""
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: bar.top
+        anchors.bottomMargin: 8
+        width: busyText.implicitWidth + 24
+        height: 28
+        radius: 14
+        color: Theme.background
+        Text {
+            id: busyText
+            anchors.centerIn: parent
+            text: CatalogueBusy.text
+            color: Theme.text
+            font.family: Theme.fontFamily
+            font.pixelSize: 13
+        }
     }
 
     Shortcut {
@@ -52,7 +74,7 @@ Page {
     Item {
         id: bar
         objectName: "bottomBar"
-        width: Math.min(300, page.width - 48)
+        width: Math.min(360, page.width - 48)
         height: 56
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
@@ -103,10 +125,10 @@ Page {
         Row {
             anchors.fill: parent
             Repeater {
-                model: 3
+                model: 4
                 Item {
                     required property int index
-                    width: bar.width / 3
+                    width: bar.width / 4
                     height: bar.height
 
                     RippleTap {
@@ -125,7 +147,7 @@ Page {
                                 anchors.fill: parent
                                 visible: index !== 1
                                 sourceSize: Qt.size(52, 52)
-                                source: index === 0 ? "../assets/list.svg" : "../assets/timeline.svg"
+                                source: ["../assets/list.svg", "", "../assets/timeline.svg", "../assets/library.svg"][index]
                                 color: parent.selected ? Theme.primary : Theme.icon
                             }
                             Image {

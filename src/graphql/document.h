@@ -1,6 +1,5 @@
 #pragma once
-// Executable GraphQL documents: the parse tree, the parser, the printer and the helpers that
-// the catalogue cache and the local services' executor share. Depends on QtCore only.
+// The parse tree of an executable GraphQL document. Depends on QtCore only.
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -75,35 +74,8 @@ struct Document {
     [[nodiscard]] const Operation *operation(const QString &name = {}) const;
 };
 
-/// The result of parsing: the document, or the first fault with its place.
-struct ParseResult {
-    Document document;
-    QString error;
-    int line = 0;
-    int column = 0;
-    [[nodiscard]] bool ok() const { return error.isEmpty(); }
-};
-
-/// Parses an executable document (operations only; fragments and directives are refused).
-[[nodiscard]] ParseResult parse(QStringView text);
-
-/// Prints a document in the usual layout: two-space indents, one selection a line.
-[[nodiscard]] QString print(const Document &document);
-[[nodiscard]] QString print(const Value &value);
-[[nodiscard]] QString print(const TypeRef &type);
-
 /// Adds the field `__typename` to every selection set that does not select it yet.
 void addTypename(Document &document);
-
-/// The JSON form of a literal; variables are taken from `variables` (null when absent there).
-[[nodiscard]] QJsonValue toJson(const Value &value, const QJsonObject &variables);
-/// The variables in force: the given ones, with the operation's defaults for those not given.
-[[nodiscard]] QJsonObject variablesWithDefaults(const Operation &operation, const QJsonObject &given);
-/// A field's arguments with variables resolved; an argument bound to a variable that is
-/// absent from `variables` is left out, as if it had not been written.
-[[nodiscard]] QJsonObject resolveArguments(const Field &field, const QJsonObject &variables);
-/// The names of the variables that a value refers to, in order of appearance.
-void collectVariables(const Value &value, QStringList &names);
 
 /// The name of the root type of an operation kind ("Query", "Mutation", "Subscription").
 [[nodiscard]] QString rootTypeName(Operation::Kind kind);

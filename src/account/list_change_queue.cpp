@@ -1,0 +1,150 @@
+#include "account/list_change_queue.h"
+#include "core/log.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace {
+QByteArray encode(const ListChange &change)
+{
+    QJsonObject out = change.variables();
+    out.insert(QStringLiteral("mediaId"), change.mediaId);
+    if (change.remove)
+        out.insert(QStringLiteral("remove"), true);
+    return QJsonDocument(out).toJson(QJsonDocument::Compact);
+}
+
+ListChange decode(const QByteArray &text)
+{
+    const QJsonObject in = QJsonDocument::fromJson(text).object();
+    ListChange change;
+    change.mediaId = in.value(QStringLiteral("mediaId")).toInt();
+    change.remove = in.value(QStringLiteral("remove")).toBool();
+    if (in.contains(QStringLiteral("id")))
+        change.entryId = in.value(QStringLiteral("id")).toInt();
+    if (in.contains(QStringLiteral("status")))
+        change.status = in.value(QStringLiteral("status")).toString();
+    if (in.contains(QStringLiteral("progress")))
+        change.progress = in.value(QStringLiteral("progress")).toInt();
+    if (in.contains(QStringLiteral("score")))
+        change.score = in.value(QStringLiteral("score")).toDouble();
+    return change;
+}
+
+const QString kSchema = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS list_changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
+    " media_id INTEGER NOT NULL, change TEXT NOT NULL)");
+}
+
+ListChangeQueue::ListChangeQueue(const QString &path)
+    : m_connection(QStringLiteral("list-changes-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    for (int attempt = 0; attempt < 2 && !m_open; ++attempt) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+            db.setDatabaseName(path);
+            m_open = db.open() && exec(QStringLiteral("PRAGMA journal_mode=WAL")) && exec(QStringLiteral("PRAGMA synchronous=FULL"))
+                     && exec(kSchema);
+            if (m_open)
+                break;
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connection);
+        const QString aside = path + QStringLiteral(".broken-") + QString::number(QDateTime::currentSecsSinceEpoch());
+        qCWarning(lcAccount).noquote() << "list change queue unreadable; moved aside to" << aside;
+        QFile::rename(path, aside);
+    }
+}
+
+ListChangeQueue::~ListChangeQueue()
+{
+    if (QSqlDatabase::contains(m_connection)) {
+        QSqlDatabase::database(m_connection, false).close();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+QString ListChangeQueue::defaultPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("list-changes.sqlite"));
+}
+
+bool ListChangeQueue::exec(const QString &sql, const QVariantList &values) const
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (query.exec())
+        return true;
+    qCWarning(lcAccount).noquote() << "list change queue:" << query.lastError().text();
+    return false;
+}
+
+void ListChangeQueue::enqueue(int userId, const ListChange &change)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    db.transaction();
+    ListChange merged = change;
+    QSqlQuery older(db);
+    older.prepare(QStringLiteral("SELECT seq, change FROM list_changes WHERE user_id = ? AND media_id = ? ORDER BY seq"));
+    older.addBindValue(userId);
+    older.addBindValue(change.mediaId);
+    older.exec();
+    QVariant place;  // the superseded change's place in the order
+    while (older.next()) {
+        if (!place.isValid())
+            place = older.value(0);
+        merged = decode(older.value(1).toByteArray()).then(merged);
+    }
+    older.finish();
+    exec(QStringLiteral("DELETE FROM list_changes WHERE user_id = ? AND media_id = ?"), {userId, change.mediaId});
+    if (place.isValid())
+        exec(QStringLiteral("INSERT INTO list_changes (seq, user_id, media_id, change) VALUES (?, ?, ?, ?)"),
+             {place, userId, change.mediaId, encode(merged)});
+    else
+        exec(QStringLiteral("INSERT INTO list_changes (user_id, media_id, change) VALUES (?, ?, ?)"),
+             {userId, change.mediaId, encode(merged)});
+    db.commit();
+}
+
+QList<ListChangeQueue::Item> ListChangeQueue::pending(int userId) const
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT seq, change FROM list_changes WHERE user_id = ? ORDER BY seq"));
+    query.addBindValue(userId);
+    query.exec();
+    QList<Item> items;
+    while (query.next())
+        items.append({query.value(0).toLongLong(), userId, decode(query.value(1).toByteArray())});
+    return items;
+}
+
+void ListChangeQueue::remove(qint64 seq)
+{
+    exec(QStringLiteral("DELETE FROM list_changes WHERE seq = ?"), {seq});
+}
+
+void ListChangeQueue::clear(int userId)
+{
+    exec(QStringLiteral("DELETE FROM list_changes WHERE user_id = ?"), {userId});
+}
+
+int ListChangeQueue::count(int userId) const
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM list_changes WHERE user_id = ?"));
+    query.addBindValue(userId);
+    query.exec();
+    return query.next() ? query.value(0).toInt() : 0;
+}

@@ -1,0 +1,88 @@
+#include "account/loopback_redirect.h"
+
+#include <QHostAddress>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QUrlQuery>
+
+namespace {
+const QByteArray kCallbackPage = R"(<!doctype html><html><head><meta charset="utf-8"><title>Ketra</title></head>
+<body><p id="state">Signing in…</p><script>
+fetch('/callback', {method: 'POST', headers: {'Content-Type': 'application/x-www-form-urlencoded'},
+                    body: location.hash.slice(1)})
+  .then(function () { document.getElementById('state').textContent = 'Signed in. You can close this page.'; });
+</script></body></html>)";
+
+void answer(QHttpServerResponder &responder, QHttpServerResponder::StatusCode status, const QByteArray &type,
+            const QByteArray &body)
+{
+    responder.write(body, type, status);
+}
+}
+
+LoopbackRedirect::LoopbackRedirect(QObject *parent)
+    : QObject(parent)
+{
+    m_timeout.setSingleShot(true);
+    m_timeout.setInterval(kTimeoutMs);
+    connect(&m_timeout, &QTimer::timeout, this, [this] {
+        close();
+        emit failed(QStringLiteral("AniList sign-in timed out"));
+    });
+}
+
+LoopbackRedirect::~LoopbackRedirect() = default;
+
+bool LoopbackRedirect::listen(quint16 port)
+{
+    close();
+    m_server = std::make_unique<QHttpServer>();
+    m_server->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        dispatch(request, std::move(responder));
+    });
+    m_port = m_server->listen(QHostAddress::LocalHost, port);
+    if (!m_port) {
+        m_server.reset();
+        return false;
+    }
+    m_timeout.start();
+    return true;
+}
+
+void LoopbackRedirect::dispatch(const QHttpServerRequest &request, QHttpServerResponder &&responder)
+{
+    if (request.url().path() != QLatin1String("/callback")) {
+        answer(responder, QHttpServerResponder::StatusCode::NotFound, "text/plain", "Not Found");
+        return;
+    }
+    if (request.method() == QHttpServerRequest::Method::Get) {
+        answer(responder, QHttpServerResponder::StatusCode::Ok, "text/html; charset=utf-8", kCallbackPage);
+        return;
+    }
+    // Only the callback page itself may post: another site's page would carry its own origin.
+    const QByteArray origin = request.value("Origin");
+    if (request.method() != QHttpServerRequest::Method::Post
+        || origin != QStringLiteral("http://127.0.0.1:%1").arg(m_port).toLatin1()) {
+        answer(responder, QHttpServerResponder::StatusCode::Forbidden, "text/plain", "Forbidden");
+        return;
+    }
+    const QString token = QUrlQuery(QString::fromUtf8(request.body())).queryItemValue(QStringLiteral("access_token"), QUrl::FullyDecoded);
+    answer(responder, QHttpServerResponder::StatusCode::Ok, "text/plain", "OK");
+    // The server goes after this answer has left.
+    QMetaObject::invokeMethod(this, [this, token] {
+        close();
+        if (token.isEmpty())
+            emit failed(QStringLiteral("AniList sent no token"));
+        else
+            emit tokenReceived(token);
+    }, Qt::QueuedConnection);
+}
+
+void LoopbackRedirect::close()
+{
+    m_timeout.stop();
+    if (m_server)
+        m_server.release()->deleteLater();
+    m_port = 0;
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include "pages/list_entry_model.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+/// The state of the Library tab's AniList section: the viewer's lists by status with their
+/// counts, and the entries of the chosen one. Signed out, it holds nothing.
+class LibraryPageState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(QString error READ error NOTIFY loadingChanged)
+    Q_PROPERTY(QVariantList lists READ lists NOTIFY listsChanged)
+    Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY listsChanged)
+    Q_PROPERTY(ListEntryModel *entries READ entries CONSTANT)
+
+public:
+    explicit LibraryPageState(QObject *parent = nullptr);
+
+    [[nodiscard]] bool loading() const { return m_loading; }
+    [[nodiscard]] QString error() const { return m_error; }
+    /// One map a status, in AniList's order: "status", "name" ("Watching", ...), "count".
+    [[nodiscard]] QVariantList lists() const;
+    [[nodiscard]] QString status() const { return m_status; }
+    void setStatus(const QString &status);
+    [[nodiscard]] ListEntryModel *entries() { return &m_model; }
+
+    /// Reads the lists (network first).
+    Q_INVOKABLE void loadData();
+    QCoro::Task<> load();
+    /// Takes a list answer: entries as AnilistAccount::loadLists gives them.
+    void setEntries(const QJsonArray &entries);
+
+signals:
+    void loadingChanged();
+    void listsChanged();
+
+private:
+    void clear();
+    void showStatus();
+
+    ListEntryModel m_model;
+    QHash<QString, QList<QJsonObject>> m_byStatus;
+    QString m_status = QStringLiteral("CURRENT");
+    QString m_error;
+    bool m_loading = false;
+};

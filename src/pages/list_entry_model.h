@@ -1,0 +1,37 @@
+#pragma once
+#include <QAbstractListModel>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtQml/qqmlregistration.h>
+
+/// The entries of one AniList list as the Library tab shows them, latest update first.
+class ListEntryModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by LibraryPageState")
+
+public:
+    enum Role {
+        MediaIdRole = Qt::UserRole + 1,  ///< the title's id
+        TitleRole,                       ///< the display title
+        CoverRole,                       ///< the cover image's address
+        ProgressRole,                    ///< "7 / 12" (or "7 / ?" while the count is unknown)
+        ScoreRole,                       ///< the score in the account's format; 0 for none
+        RecordRole,                      ///< the title's media object (AniList shape)
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    /// Replaces the entries; they are shown sorted by "updatedAt", newest first.
+    void setEntries(QList<QJsonObject> entries);
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    /// "7 / 12" for an entry.
+    [[nodiscard]] static QString progressText(const QJsonObject &entry);
+
+private:
+    QList<QJsonObject> m_entries;
+};

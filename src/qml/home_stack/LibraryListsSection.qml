@@ -1,0 +1,103 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ketra
+
+// The viewer's AniList lists: a chip a status with its count, then the chosen list's entries
+// (cover, title, "7 / 12", score), latest update first. Signed out, a "Sign in" button.
+Column {
+    id: section
+    objectName: "libraryLists"
+    readonly property alias pageState: libraryState
+    spacing: 12
+
+    LibraryPageState {
+        id: libraryState
+        Component.onCompleted: loadData()
+    }
+
+    Text {
+        text: "AniList"
+        color: Theme.text
+        font.family: Theme.fontFamily
+        font.pixelSize: 18
+        font.bold: true
+    }
+
+    Column {
+        visible: !AnilistAccount.signedIn
+        width: parent.width
+        spacing: 12
+        Text {
+            width: parent.width
+            text: "Sign in to AniList to see your lists here."
+            color: Theme.secondaryText
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+        }
+        RippleTap {
+            objectName: "librarySignIn"
+            width: 160
+            height: 36
+            color: Theme.primary
+            cornerRadius: 2
+            onTapped: AnilistAccount.signIn()
+            Text {
+                anchors.centerIn: parent
+                text: "Sign in"
+                color: Theme.onPrimary
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+                font.weight: Font.Medium
+            }
+        }
+    }
+
+    Flow {
+        visible: AnilistAccount.signedIn
+        width: parent.width
+        spacing: 8
+        Repeater {
+            model: libraryState.lists
+            delegate: RippleTap {
+                id: chip
+                required property var modelData
+                readonly property bool chosen: libraryState.status === modelData.status
+                objectName: "listChip_" + modelData.status
+                width: chipText.implicitWidth + 24
+                height: 32
+                cornerRadius: 16
+                color: chosen ? Theme.primary : Theme.background
+                onTapped: libraryState.status = modelData.status
+                Text {
+                    id: chipText
+                    anchors.centerIn: parent
+                    text: modelData.name + "  " + modelData.count
+                    color: chip.chosen ? Theme.onPrimary : Theme.text
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 13
+                }
+            }
+        }
+    }
+
+    Text {
+        visible: AnilistAccount.signedIn && libraryState.error !== ""
+        text: libraryState.error
+        color: Theme.secondaryText
+        font.family: Theme.fontFamily
+    }
+
+    ListView {
+        id: entries
+        objectName: "libraryEntries"
+        visible: AnilistAccount.signedIn
+        width: parent.width
+        height: contentHeight
+        interactive: false
+        spacing: 8
+        model: libraryState.entries
+        delegate: ListEntryRow { width: entries.width }
+    }
+}

@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls
+import Ketra
+
+// The Library tab: a column of sections that scrolls as one. The AniList lists are the first
+// section; other sections take their place in the column.
+Flickable {
+    id: page
+    objectName: "libraryPage"
+    readonly property alias listsSection: lists
+
+    contentHeight: sections.height + 96
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+
+    Column {
+        id: sections
+        x: 16
+        y: 16
+        width: page.width - 32
+        spacing: 16
+
+        LibraryListsSection { id: lists; width: parent.width }
+    }
+}

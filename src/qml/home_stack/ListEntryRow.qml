@@ -1,0 +1,63 @@
+import QtQuick
+import Ketra
+
+// One list entry: the cover, the title, progress "7 / 12" and the score.
+RippleTap {
+    id: row
+    required property int mediaId
+    required property string title
+    required property string cover
+    required property string progress
+    required property real score
+
+    height: 88
+    cornerRadius: 2
+    color: Theme.background
+
+    Image {
+        id: coverImage
+        x: 8
+        y: 8
+        width: 52
+        height: 72
+        fillMode: Image.PreserveAspectCrop
+        source: row.cover
+        asynchronous: true
+        sourceSize: Qt.size(104, 144)
+    }
+    Column {
+        anchors.left: coverImage.right
+        anchors.leftMargin: 12
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+        Text {
+            width: parent.width
+            text: row.title
+            color: Theme.text
+            font.family: Theme.fontFamily
+            font.pixelSize: 15
+            font.weight: Font.Medium
+            elide: Text.ElideRight
+            maximumLineCount: 2
+            wrapMode: Text.Wrap
+        }
+        Row {
+            spacing: 16
+            Text {
+                text: row.progress
+                color: Theme.primary
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+            }
+            Text {
+                visible: row.score > 0
+                text: "★ " + row.score
+                color: Theme.secondaryText
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+            }
+        }
+    }
+}

@@ -1,0 +1,370 @@
+// The AniList account against ketra-services and a real Secret Service on a private bus: both
+// sign-in paths, where the token is kept, sign-out, a refused token, the lists, the list
+// mutations and the queue of changes that could not be sent.
+#include "account/account_documents.h"
+#include "account/anilist_account.h"
+#include "account/loopback_redirect.h"
+#include "app/startup_steps.h"
+#include "core/app_config.h"
+#include "core/instances.h"
+#include "core/preferences.h"
+#include "core/toast.h"
+#include "../unit/services_http.h"
+#include "support/local_server.h"
+#include "support/secret_service.h"
+#include "support/test_env.h"
+
+#include <QDirIterator>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUrlQuery>
+
+namespace {
+PrivateSecretService *secrets = nullptr;
+
+QString tokenOf(const QByteArray &location)
+{
+    return QUrlQuery(QUrl(QString::fromUtf8(location)).fragment()).queryItemValue(QStringLiteral("access_token"));
+}
+
+QJsonObject bodyOf(const QJsonObject &logged)
+{
+    return QJsonDocument::fromJson(logged[u"body"].toString().toUtf8()).object();
+}
+
+// Every file under the app's own directories that holds `needle`.
+QStringList filesHolding(const QByteArray &needle)
+{
+    QStringList found;
+    for (const auto location : {QStandardPaths::GenericConfigLocation, QStandardPaths::GenericDataLocation,
+                                QStandardPaths::GenericCacheLocation}) {
+        QDirIterator it(QStandardPaths::writableLocation(location), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
+                found.append(file.fileName());
+        }
+    }
+    return found;
+}
+}
+
+class TestAccountApp : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ServicesProcess> m_services;
+    std::unique_ptr<ServicesHttp> m_http;
+    AnilistAccount *m_account = nullptr;
+    QUrl m_browserAt;
+    int m_a = 0;  // two titles of the demo catalogue
+    int m_b = 0;
+
+    QByteArray issueToken() { return m_http->send(QStringLiteral("/test/anilist/token")).body; }
+
+    bool signInWith(const QByteArray &token)
+    {
+        return TestEnv::run(m_account->adoptToken(QString::fromUtf8(token))) == std::variant<bool, QString>(true);
+    }
+
+    QString keyringToken() const { return secrets->lookup(QStringLiteral("ketra"), QStringLiteral("anilist-token")); }
+
+    void settings(const QJsonObject &extra = {})
+    {
+        QJsonObject all = TestEnv::settingsFor(m_services->baseUrl());
+        all.insert("anilistAuthorizeUrl", m_services->baseUrl() + "/api/v2/oauth/authorize");
+        all.insert("anilistClientId", "ketra-test");
+        all.insert("anilistRedirectPort", 0);
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            all.insert(it.key(), it.value());
+        AppConfig::set(all);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(secrets && secrets->isRunning(), "no private Secret Service (dbus-daemon, gnome-keyring-daemon)");
+        // The services answer large lists: they keep the fast unwinder this test runs without.
+        qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS").replace(":fast_unwind_on_malloc=0", ""));
+        m_services = std::make_unique<ServicesProcess>();
+        QVERIFY(m_services->isRunning());
+        m_http = std::make_unique<ServicesHttp>(m_services->baseUrl());
+        m_http->setFollowRedirects(false);
+        const QJsonArray media = m_http->query(QStringLiteral("{ Page(perPage: 2) { media(sort: ID) { id } } }"), {})
+                                     .object()[u"data"][u"Page"][u"media"].toArray();
+        QCOMPARE(media.size(), 2);
+        m_a = media[0][u"id"].toInt();
+        m_b = media[1][u"id"].toInt();
+        settings();
+        QCoro::waitFor(initInstances());
+        m_account = AnilistAccount::instance();
+        m_account->setBrowser([this](const QUrl &url) {
+            m_browserAt = url;
+            return true;
+        });
+    }
+
+    void init()
+    {
+        settings();
+        m_http->send(QStringLiteral("/test/anilist/list?count=12"));
+        m_services->clearLog();
+    }
+
+    void cleanup()
+    {
+        QCoro::waitFor(m_account->forget());
+    }
+
+    void signsInThroughTheBrowserAndTheLoopbackRedirect()
+    {
+        m_account->signIn();
+        QVERIFY(m_account->signingIn());
+        LoopbackRedirect *redirect = m_account->redirect();
+        QVERIFY(redirect && redirect->isListening());
+        const QString callback = QStringLiteral("http://127.0.0.1:%1/callback").arg(redirect->port());
+        m_http->send(QStringLiteral("/test/anilist/client?id=ketra-test&redirect=") + QUrl::toPercentEncoding(callback));
+        QCOMPARE(QUrlQuery(m_browserAt).queryItemValue("client_id"), QStringLiteral("ketra-test"));
+        QCOMPARE(QUrlQuery(m_browserAt).queryItemValue("response_type"), QStringLiteral("token"));
+
+        // The browser: the form, its "Authorize", the redirect with the token in the fragment.
+        QVERIFY(m_http->send(m_browserAt.toString()).body.contains("Authorize"));
+        const QByteArray location = m_http->send(m_browserAt.toString(), "POST").header("Location");
+        QVERIFY2(location.startsWith(callback.toUtf8() + '#'), location.constData());
+        const HttpAnswer page = m_http->send(callback);
+        QVERIFY(page.body.contains("location.hash"));
+        const QByteArray fragment = QUrl(QString::fromUtf8(location)).fragment().toUtf8();
+
+        // Another page cannot post a token of its own; nor may a post lack its origin.
+        for (const QByteArray &origin : {QByteArray("https://evil.example"), QByteArray()}) {
+            QList<std::pair<QByteArray, QByteArray>> headers{{"Content-Type", "application/x-www-form-urlencoded"}};
+            if (!origin.isEmpty())
+                headers.append({"Origin", origin});
+            QCOMPARE(m_http->send(callback, "POST", "access_token=forged", headers).status, 403);
+        }
+        QVERIFY(!m_account->signedIn());
+
+        // The callback page's script posts the fragment back.
+        const QByteArray origin = QStringLiteral("http://127.0.0.1:%1").arg(redirect->port()).toUtf8();
+        QCOMPARE(m_http->send(callback, "POST", fragment, {{"Origin", origin}}).status, 200);
+        QVERIFY(TestEnv::waitFor([this] { return m_account->signedIn(); }));
+        QCOMPARE(m_account->name(), QStringLiteral("Demo Viewer"));
+        QCOMPARE(m_account->scoreFormat(), QStringLiteral("POINT_10"));
+        QVERIFY(!m_account->signingIn());
+        QVERIFY(!m_account->sessionOnly());
+        QCOMPARE(keyringToken(), tokenOf(location));
+        // One sign-in, one request: the listener is gone.
+        QVERIFY(TestEnv::waitFor([this] { return !m_account->redirect() || !m_account->redirect()->isListening(); }));
+        QCOMPARE(m_http->send(callback).status, 0);
+    }
+
+    void signsInWithAPastedToken()
+    {
+        const QByteArray location = m_http->send(QStringLiteral("/api/v2/oauth/authorize?client_id=pin&response_type=token"), "POST").header("Location");
+        QVERIFY(location.contains("/api/v2/oauth/pin#access_token="));
+        m_account->signInWithToken(QStringLiteral("  ") + tokenOf(location) + QStringLiteral("\n"));
+        QVERIFY(TestEnv::waitFor([this] { return m_account->signedIn(); }));
+        QCOMPARE(m_account->userId(), 5001);
+        QCOMPARE(keyringToken(), tokenOf(location));
+    }
+
+    void tokenIsInTheKeyringAndNowhereElse()
+    {
+        const QByteArray token = issueToken();
+        QVERIFY(signInWith(token));
+        QVERIFY(TestEnv::run(m_account->loadLists()).index() == 0);
+        TestEnv::run(m_account->applyChange({m_a, std::nullopt, false, QStringLiteral("CURRENT"), 2, std::nullopt}));
+        Instances::sp()->flush();
+        QCOMPARE(keyringToken(), QString::fromUtf8(token));
+        QCOMPARE(filesHolding(token), QStringList());
+        const QList<QJsonObject> logged = m_services->requestsTo(QStringLiteral("/graphql"));
+        QVERIFY(logged.size() >= 3);
+        for (const QJsonObject &line : logged) {
+            QCOMPARE(line[u"headers"][u"authorization"].toString(), QStringLiteral("redacted"));
+            QVERIFY(!QJsonDocument(line).toJson().contains(token));
+        }
+    }
+
+    void tokenGoesOnlyToTheEndpointOverHttpsOrLoopback_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("loopback http") << QStringLiteral("http://127.0.0.1:%1/graphql") << true;
+        QTest::newRow("plain http elsewhere") << QStringLiteral("http://ketra.invalid:%1/graphql") << false;
+        QTest::newRow("localhost by name") << QStringLiteral("http://localhost:%1/graphql") << false;
+    }
+
+    void tokenGoesOnlyToTheEndpointOverHttpsOrLoopback()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(bool, sent);
+        QVERIFY(signInWith(issueToken()));
+        m_services->clearLog();
+        settings({{"anilistGraphqlUrl", endpoint.arg(QUrl(m_services->baseUrl()).port())}});
+        TestEnv::run(m_account->listEntry(m_a));
+        QCOMPARE(m_services->requestsTo(QStringLiteral("/graphql")).size(), sent ? 1 : 0);
+        QVERIFY(m_account->signedIn());
+    }
+
+    void signOutForgetsTokenAndLists()
+    {
+        QVERIFY(signInWith(issueToken()));
+        QVERIFY(TestEnv::run(m_account->loadLists()).index() == 0);
+        const QString store = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/anilist-account.sqlite";
+        QVERIFY(QFile::exists(store));
+        QSignalSpy signedOut(m_account, &AnilistAccount::signedOut);
+        m_account->signOut();
+        QVERIFY(TestEnv::waitFor([&] { return !signedOut.isEmpty() && keyringToken().isEmpty(); }));
+        QVERIFY(!m_account->signedIn());
+        QVERIFY(!QFile::exists(store));
+        QVERIFY(!Instances::sp()->contains(QStringLiteral("anilistUserId")));
+        m_services->clearLog();
+        const auto lists = TestEnv::run(m_account->loadLists());
+        QVERIFY(std::get<std::optional<QJsonArray>>(lists) == std::nullopt);
+        QCOMPARE(m_services->requests().size(), 0);
+    }
+
+    void refusedTokenSignsOutOnceWithAToast()
+    {
+        QSignalSpy toasts(Toasts::instance(), &Toasts::primaryRequested);
+        QVERIFY(!signInWith("not-a-token"));
+        QVERIFY(!m_account->signedIn());
+        QCOMPARE(m_services->requestsTo(QStringLiteral("/graphql")).size(), 1);
+        QVERIFY(keyringToken().isEmpty());
+
+        QVERIFY(signInWith(issueToken()));
+        m_http->send(QStringLiteral("/test/anilist/revoke"));
+        m_services->clearLog();
+        toasts.clear();
+        TestEnv::run(m_account->loadLists());
+        TestEnv::run(m_account->listEntry(m_a));
+        QVERIFY(!m_account->signedIn());
+        QVERIFY(keyringToken().isEmpty());
+        // Signed out after the first refusal; nothing more was sent with the dead token.
+        QCOMPARE(m_services->requestsTo(QStringLiteral("/graphql")).size(), 1);
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first().first().toString(), QStringLiteral("AniList signed you out: your sign-in expired"));
+    }
+
+    void listsAreReadInChunksOf500()
+    {
+        m_http->send(QStringLiteral("/test/anilist/list?count=1203"));
+        QVERIFY(signInWith(issueToken()));
+        m_services->clearLog();
+        const auto lists = std::get<std::optional<QJsonArray>>(TestEnv::run(m_account->loadLists()));
+        QVERIFY(lists);
+        QCOMPARE(lists->size(), 1203);
+        QList<int> chunks;
+        for (const QJsonObject &line : m_services->requestsTo(QStringLiteral("/graphql"))) {
+            const QJsonObject variables = bodyOf(line)[u"variables"].toObject();
+            QCOMPARE(variables[u"perChunk"].toInt(), 500);
+            QCOMPARE(variables[u"userId"].toInt(), 5001);
+            chunks.append(variables[u"chunk"].toInt());
+        }
+        QCOMPARE(chunks, (QList<int>{1, 2, 3}));
+        const QJsonObject first = lists->first().toObject();
+        QVERIFY(first[u"media"][u"title"].isObject());
+        QVERIFY(first.contains(u"updatedAt"));
+
+        // Unreachable: the stored lists of this account answer.
+        settings({{"anilistGraphqlUrl", "http://127.0.0.1:9/graphql"}});
+        const auto offline = std::get<std::optional<QJsonArray>>(TestEnv::run(m_account->loadLists()));
+        QVERIFY(offline);
+        QCOMPARE(offline->size(), 1203);
+    }
+
+    void mutationsSendExactlyTheChange_data()
+    {
+        QTest::addColumn<QJsonObject>("first");
+        QTest::addColumn<QJsonObject>("expected");
+        QTest::newRow("add with status, progress and score")
+            << QJsonObject() << QJsonObject{{"mediaId", m_a}, {"status", "CURRENT"}, {"progress", 7}, {"score", 8.5}};
+        QTest::newRow("progress only") << QJsonObject() << QJsonObject{{"mediaId", m_a}, {"progress", 4}};
+    }
+
+    void mutationsSendExactlyTheChange()
+    {
+        QFETCH(QJsonObject, expected);
+        QVERIFY(signInWith(issueToken()));
+        m_services->clearLog();
+        ListChange change{m_a, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt};
+        if (expected.contains("status"))
+            change.status = expected["status"].toString();
+        if (expected.contains("progress"))
+            change.progress = expected["progress"].toInt();
+        if (expected.contains("score"))
+            change.score = expected["score"].toDouble();
+        const auto saved = std::get<std::optional<QJsonObject>>(TestEnv::run(m_account->applyChange(change)));
+        QVERIFY(saved && saved->contains(u"id"));
+        const QList<QJsonObject> sent = m_services->requestsTo(QStringLiteral("/graphql"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(bodyOf(sent.first())[u"variables"].toObject(), expected);
+        QVERIFY(bodyOf(sent.first())[u"query"].toString().startsWith("mutation SaveMediaListEntry"));
+
+        // The mutation's answer is in the cache: read offline, the entry shows it.
+        settings({{"anilistGraphqlUrl", "http://127.0.0.1:9/graphql"}});
+        TestEnv::run(m_account->listEntry(m_a));  // no entry stored for the media yet: nothing
+        settings();
+        const auto entry = std::get<std::optional<QJsonObject>>(TestEnv::run(m_account->listEntry(m_a)));
+        QCOMPARE(entry->value(u"progress").toInt(), expected["progress"].toInt());
+
+        m_services->clearLog();
+        const int id = saved->value(u"id").toInt();
+        TestEnv::run(m_account->applyChange({m_a, id, true, std::nullopt, std::nullopt, std::nullopt}));
+        const QList<QJsonObject> removed = m_services->requestsTo(QStringLiteral("/graphql"));
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(bodyOf(removed.first())[u"variables"].toObject(), (QJsonObject{{"id", id}}));
+        QVERIFY(std::get<std::optional<QJsonObject>>(TestEnv::run(m_account->listEntry(m_a)))->isEmpty());
+    }
+
+    void unsentChangesWaitAndGoInOrder()
+    {
+        QVERIFY(signInWith(issueToken()));
+        settings({{"anilistGraphqlUrl", "http://127.0.0.1:9/graphql"}});
+        TestEnv::run(m_account->applyChange({m_a, std::nullopt, false, QStringLiteral("CURRENT"), 5, std::nullopt}));
+        TestEnv::run(m_account->applyChange({m_b, std::nullopt, false, QStringLiteral("PLANNING"), std::nullopt, std::nullopt}));
+        TestEnv::run(m_account->applyChange({m_a, std::nullopt, false, std::nullopt, 3, 9.0}));
+        QCOMPARE(m_account->pendingChanges(), 2);
+
+        settings();
+        m_services->clearLog();
+        QCoro::waitFor(m_account->flush());
+        QCOMPARE(m_account->pendingChanges(), 0);
+        QList<QJsonObject> sent;
+        for (const QJsonObject &line : m_services->requestsTo(QStringLiteral("/graphql")))
+            sent.append(bodyOf(line)[u"variables"].toObject());
+        QCOMPARE(sent, (QList<QJsonObject>{{{"mediaId", m_a}, {"status", "CURRENT"}, {"progress", 5}, {"score", 9}},
+                                           {{"mediaId", m_b}, {"status", "PLANNING"}}}));
+    }
+
+    void watchedEpisodesMoveProgress()
+    {
+        m_http->send(QStringLiteral("/test/anilist/list?count=0"));
+        QVERIFY(signInWith(issueToken()));
+        QSignalSpy toasts(Toasts::instance(), &Toasts::primaryRequested);
+        for (const auto &[episode, fraction] : {std::pair{1, 0.5}, {1, 0.9}, {3, 0.86}, {2, 0.99}, {12, 0.9}})
+            TestEnv::run(m_account->trackEpisode(m_a, episode, 12, fraction));
+        const auto entry = std::get<std::optional<QJsonObject>>(TestEnv::run(m_account->listEntry(m_a)));
+        QCOMPARE(entry->value(u"progress").toInt(), 12);
+        QCOMPARE(entry->value(u"status").toString(), QStringLiteral("COMPLETED"));
+        QStringList told;
+        for (const QList<QVariant> &toast : toasts)
+            told.append(toast.first().toString());
+        QCOMPARE(told, (QStringList{"AniList: 1 / 12", "AniList: 3 / 12", "AniList: 12 / 12"}));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnv::isolate();
+    PrivateSecretService service;
+    secrets = &service;
+    QGuiApplication app(argc, argv);
+    TestAccountApp test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_account_app.moc"
