@@ -891,7 +891,11 @@ private slots:
             const int warnings = allWarnings();
             const qsizetype sent = appRequests(m_media->requestsBeforeMark(QString())).size();
             QTest::qWait(300);
-            QCOMPARE(appRequests(m_media->requestsBeforeMark(QString())).size(), sent);
+            const QList<QJsonObject> later = appRequests(m_media->requestsBeforeMark(QString())).mid(sent);
+            QStringList paths;
+            for (const QJsonObject &request : later)
+                paths.append(request.value(QStringLiteral("path")).toString());
+            QVERIFY2(later.isEmpty(), qPrintable(paths.join(u' ')));
             QCOMPARE(allWarnings(), warnings);
         }
     }

@@ -430,8 +430,9 @@ private slots:
 
         QTest::newRow("unknown field") << "{ Page { nothing } }" << QJsonObject() << 400
                                        << "Cannot query field \"nothing\" on type \"Page\"" << true;
-        QTest::newRow("unknown root field") << "{ Viewer { id } }" << QJsonObject() << 400
-                                            << "Cannot query field \"Viewer\" on type \"Query\"" << true;
+        QTest::newRow("unknown root field") << "{ Nothing { id } }" << QJsonObject() << 400
+                                            << "Cannot query field \"Nothing\" on type \"Query\"" << true;
+        QTest::newRow("viewer without a token") << "{ Viewer { id } }" << QJsonObject() << 401 << "Unauthorized." << false;
         QTest::newRow("syntax fault") << "{ Page { " << QJsonObject() << 400 << "Syntax Error" << true;
         QTest::newRow("object without selection") << "{ Page { pageInfo } }" << QJsonObject() << 400
                                                   << "must have a selection" << true;
@@ -442,8 +443,8 @@ private slots:
                                                     << "MediaSort" << true;
         QTest::newRow("page size as text") << CatalogueQueries::mediaPage() << QJsonObject{{"size", "20"}} << 400
                                            << "expected Int" << true;
-        QTest::newRow("mutation") << "mutation { SaveMediaListEntry(mediaId: 1) { id } }" << QJsonObject() << 400
-                                  << "queries only" << true;
+        QTest::newRow("mutation without a token") << "mutation { SaveMediaListEntry(mediaId: 1) { id } }" << QJsonObject()
+                                                  << 401 << "Unauthorized." << false;
         QTest::newRow("unknown media keeps the rest") << CatalogueQueries::mediaCharacters() << QJsonObject{{"id", 1}}
                                                       << 404 << "Not Found." << false;
     }
