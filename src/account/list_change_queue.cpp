@@ -1,10 +1,8 @@
 #include "account/list_change_queue.h"
 #include "core/log.h"
+#include "core/sqlite_file.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -39,38 +37,26 @@ ListChange decode(const QByteArray &text)
     return change;
 }
 
-const QString kSchema = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS list_changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
-    " media_id INTEGER NOT NULL, change TEXT NOT NULL)");
+const SqliteLayout kLayout{
+    1,
+    {"CREATE TABLE IF NOT EXISTS list_changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
+     " media_id INTEGER NOT NULL, change TEXT NOT NULL)"},
+    {},
+    {"SELECT seq, user_id, media_id, change FROM list_changes LIMIT 0"}};
 }
 
 ListChangeQueue::ListChangeQueue(const QString &path)
     : m_connection(QStringLiteral("list-changes-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    for (int attempt = 0; attempt < 2 && !m_open; ++attempt) {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-            db.setDatabaseName(path);
-            m_open = db.open() && exec(QStringLiteral("PRAGMA journal_mode=WAL")) && exec(QStringLiteral("PRAGMA synchronous=FULL"))
-                     && exec(kSchema);
-            if (m_open)
-                break;
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_connection);
-        const QString aside = path + QStringLiteral(".broken-") + QString::number(QDateTime::currentSecsSinceEpoch());
-        qCWarning(lcAccount).noquote() << "list change queue unreadable; moved aside to" << aside;
-        QFile::rename(path, aside);
-    }
+    // A change the user made must survive a power cut as well as a crash: full syncs.
+    m_open = !SqliteFile::openOrReplace(m_connection, path, kLayout, lcAccount(), QStringLiteral("The list change queue")).isEmpty()
+             && exec(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
 ListChangeQueue::~ListChangeQueue()
 {
-    if (QSqlDatabase::contains(m_connection)) {
-        QSqlDatabase::database(m_connection, false).close();
-        QSqlDatabase::removeDatabase(m_connection);
-    }
+    if (QSqlDatabase::contains(m_connection))
+        SqliteFile::close(m_connection);
 }
 
 QString ListChangeQueue::defaultPath()
