@@ -81,12 +81,14 @@ int &playerWarnings()
     return count;
 }
 
-/// The requests the app sent, without the test's own marks.
+/// The service requests the app sent, without the test's own marks and without media reads: a
+/// released core may still read a segment while it shuts down, which asks nothing of a service.
 QList<QJsonObject> appRequests(const QList<QJsonObject> &logged)
 {
     QList<QJsonObject> out;
     for (const QJsonObject &request : logged) {
-        if (!request.value(QStringLiteral("path")).toString().startsWith(QLatin1String("/test-mark/")))
+        const QString path = request.value(QStringLiteral("path")).toString();
+        if (!path.startsWith(QLatin1String("/test-mark/")) && !path.startsWith(QLatin1String("/media/")))
             out.append(request);
     }
     return out;
