@@ -3,6 +3,8 @@
 #include "core/guard.h"
 
 namespace {
+// Changes come in bursts (a flush of the queue): one reload after the last of them.
+constexpr int kReloadDelayMs = 200;
 const QList<std::pair<QString, QString>> kLists{{"CURRENT", "Watching"}, {"PLANNING", "Planning"},
                                                 {"COMPLETED", "Completed"}, {"PAUSED", "Paused"},
                                                 {"DROPPED", "Dropped"}, {"REPEATING", "Rewatching"}};
@@ -14,6 +16,10 @@ LibraryPageState::LibraryPageState(QObject *parent)
     AnilistAccount *account = AnilistAccount::instance();
     connect(account, &AnilistAccount::signedOut, this, &LibraryPageState::clear);
     connect(account, &AnilistAccount::signedInChanged, this, &LibraryPageState::loadData);
+    connect(account, &AnilistAccount::listChanged, this, [this] { m_reloadTimer.start(); });
+    m_reloadTimer.setSingleShot(true);
+    m_reloadTimer.setInterval(kReloadDelayMs);
+    connect(&m_reloadTimer, &QTimer::timeout, this, &LibraryPageState::reload);
 }
 
 QVariantList LibraryPageState::lists() const
@@ -29,7 +35,7 @@ void LibraryPageState::setStatus(const QString &status)
     if (status == m_status)
         return;
     m_status = status;
-    showStatus();
+    m_model.setEntries(m_byStatus.value(m_status));
     emit listsChanged();
 }
 
@@ -38,11 +44,21 @@ void LibraryPageState::loadData()
     spawn(load());
 }
 
+void LibraryPageState::reload()
+{
+    // A change during a load may be missing from its answer: read again after it.
+    if (m_loading)
+        m_reloadAfterLoad = true;
+    else
+        loadData();
+}
+
 QCoro::Task<> LibraryPageState::load()
 {
     AnilistAccount *account = AnilistAccount::instance();
     if (!account->signedIn() || m_loading)
         co_return;
+    m_reloadAfterLoad = false;
     m_loading = true;
     m_error.clear();
     emit loadingChanged();
@@ -58,6 +74,8 @@ QCoro::Task<> LibraryPageState::load()
     else
         m_error = QStringLiteral("Cannot reach AniList");
     emit loadingChanged();
+    if (m_reloadAfterLoad)
+        m_reloadTimer.start();
 }
 
 void LibraryPageState::setEntries(const QJsonArray &entries)
@@ -65,19 +83,15 @@ void LibraryPageState::setEntries(const QJsonArray &entries)
     m_byStatus.clear();
     for (const QJsonValue &entry : entries)
         m_byStatus[entry.toObject().value(QStringLiteral("status")).toString()].append(entry.toObject());
-    showStatus();
+    m_model.updateEntries(m_byStatus.value(m_status));
     emit listsChanged();
 }
 
 void LibraryPageState::clear()
 {
+    m_reloadTimer.stop();
     m_byStatus.clear();
     m_error.clear();
-    showStatus();
+    m_model.setEntries({});
     emit listsChanged();
-}
-
-void LibraryPageState::showStatus()
-{
-    m_model.setEntries(m_byStatus.value(m_status));
 }

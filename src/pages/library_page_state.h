@@ -3,6 +3,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -32,7 +33,8 @@ public:
     /// Reads the lists (network first).
     Q_INVOKABLE void loadData();
     QCoro::Task<> load();
-    /// Takes a list answer: entries as AnilistAccount::loadLists gives them.
+    /// Takes a list answer: entries as AnilistAccount::loadLists gives them. Rows already
+    /// shown stay until the answer replaces them, so a reload never empties the list.
     void setEntries(const QJsonArray &entries);
 
 signals:
@@ -41,11 +43,14 @@ signals:
 
 private:
     void clear();
-    void showStatus();
+    /// Reads the lists again after a change of the account's list.
+    void reload();
 
     ListEntryModel m_model;
     QHash<QString, QList<QJsonObject>> m_byStatus;
     QString m_status = QStringLiteral("CURRENT");
     QString m_error;
+    QTimer m_reloadTimer;
     bool m_loading = false;
+    bool m_reloadAfterLoad = false;
 };

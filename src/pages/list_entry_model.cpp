@@ -1,15 +1,72 @@
 #include "pages/list_entry_model.h"
 
+#include <QSet>
 #include <algorithm>
 
-void ListEntryModel::setEntries(QList<QJsonObject> entries)
+namespace {
+int mediaIdOf(const QJsonObject &entry)
+{
+    return entry.value(QStringLiteral("mediaId")).toInt();
+}
+
+void sortByUpdate(QList<QJsonObject> &entries)
 {
     std::stable_sort(entries.begin(), entries.end(), [](const QJsonObject &a, const QJsonObject &b) {
         return a.value(QStringLiteral("updatedAt")).toInteger() > b.value(QStringLiteral("updatedAt")).toInteger();
     });
+}
+}
+
+void ListEntryModel::setEntries(QList<QJsonObject> entries)
+{
+    sortByUpdate(entries);
     beginResetModel();
     m_entries = std::move(entries);
     endResetModel();
+}
+
+void ListEntryModel::updateEntries(QList<QJsonObject> entries)
+{
+    if (m_entries.isEmpty()) {
+        setEntries(std::move(entries));
+        return;
+    }
+    sortByUpdate(entries);
+    QSet<int> kept;
+    for (const QJsonObject &entry : std::as_const(entries))
+        kept.insert(mediaIdOf(entry));
+    for (qsizetype row = m_entries.size() - 1; row >= 0; --row) {
+        if (!kept.contains(mediaIdOf(m_entries.at(row)))) {
+            beginRemoveRows({}, int(row), int(row));
+            m_entries.removeAt(row);
+            endRemoveRows();
+        }
+    }
+    for (qsizetype row = 0; row < entries.size(); ++row)
+        placeRow(int(row), entries.at(row));
+}
+
+void ListEntryModel::placeRow(int row, const QJsonObject &entry)
+{
+    const int id = mediaIdOf(entry);
+    int at = row;
+    while (at < m_entries.size() && mediaIdOf(m_entries.at(at)) != id)
+        ++at;
+    if (at == m_entries.size()) {
+        beginInsertRows({}, row, row);
+        m_entries.insert(row, entry);
+        endInsertRows();
+        return;
+    }
+    if (at != row) {
+        beginMoveRows({}, at, at, {}, row);
+        m_entries.move(at, row);
+        endMoveRows();
+    }
+    if (m_entries.at(row) != entry) {
+        m_entries[row] = entry;
+        emit dataChanged(index(row), index(row));
+    }
 }
 
 int ListEntryModel::rowCount(const QModelIndex &parent) const

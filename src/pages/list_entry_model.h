@@ -25,6 +25,9 @@ public:
 
     /// Replaces the entries; they are shown sorted by "updatedAt", newest first.
     void setEntries(QList<QJsonObject> entries);
+    /// Brings the rows to `entries` by moves, inserts, removals and changes of single rows, so
+    /// the rows of unchanged entries (and their delegates) stay as they are.
+    void updateEntries(QList<QJsonObject> entries);
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
@@ -33,5 +36,8 @@ public:
     [[nodiscard]] static QString progressText(const QJsonObject &entry);
 
 private:
+    /// Puts `entry` at `row`, from a later row or new; rows before `row` are final.
+    void placeRow(int row, const QJsonObject &entry);
+
     QList<QJsonObject> m_entries;
 };

@@ -8,9 +8,13 @@
 #include "core/app_config.h"
 #include "core/instances.h"
 #include "core/preferences.h"
+#include "core/media_record.h"
 #include "core/toast.h"
+#include "pages/library_page_state.h"
+#include "pages/list_editor_state.h"
 #include "../unit/services_http.h"
 #include "support/local_server.h"
+#include "support/model_rows.h"
 #include "support/secret_service.h"
 #include "support/test_env.h"
 
@@ -28,6 +32,15 @@ PrivateSecretService *secrets = nullptr;
 QString tokenOf(const QByteArray &location)
 {
     return QUrlQuery(QUrl(QString::fromUtf8(location)).fragment()).queryItemValue(QStringLiteral("access_token"));
+}
+
+// "mediaId:progress" of each row shown, top to bottom.
+QStringList shown(const ListEntryModel *rows)
+{
+    QStringList out;
+    for (const QVariantMap &row : rowsOf(rows))
+        out.append(row[u"mediaId"_qs].toString() + u':' + row[u"progress"_qs].toString());
+    return out;
 }
 
 QJsonObject bodyOf(const QJsonObject &logged)
@@ -338,6 +351,61 @@ private slots:
             sent.append(bodyOf(line)[u"variables"].toObject());
         QCOMPARE(sent, (QList<QJsonObject>{{{"mediaId", m_a}, {"status", "CURRENT"}, {"progress", 5}, {"score", 9}},
                                            {{"mediaId", m_b}, {"status", "PLANNING"}}}));
+    }
+
+    // The Library tab reads the lists again after each change from the editor, and after queued
+    // changes went out; the rows shown stay until the new answer replaces them, and only the rows
+    // that changed move, appear or go.
+    void libraryFollowsEditsWithoutEmptying()
+    {
+        QVERIFY(signInWith(issueToken()));
+        LibraryPageState library;
+        TestEnv::awaited(library.load());
+        ListEntryModel *rows = library.entries();
+        QCOMPARE(rows->rowCount(), 2);  // twelve entries over six lists
+        const QStringList before = shown(rows);
+        int fewest = rows->rowCount();
+        int resets = 0;
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, [&] { fewest = std::min(fewest, rows->rowCount()); });
+        connect(rows, &QAbstractItemModel::modelReset, this, [&] { ++resets; });
+
+        // The older entry, one episode further: it moves to the top with its new progress.
+        const int older = rowsOf(rows).last()[u"mediaId"_qs].toInt();
+        const int progress = rowsOf(rows).last()[u"progress"_qs].toString().section(u" / "_qs, 0, 0).toInt();
+        const MediaRecordPtr record = MediaRecord::create({{"id", older}});
+        ListEditorState editor;
+        editor.setRecord(record.data());
+        QVERIFY(TestEnv::waitFor([&] { return editor.listed(); }));
+        editor.save(QStringLiteral("CURRENT"), progress + 1, 0);
+        QVERIFY(TestEnv::waitFor([&] { return shown(rows).first().startsWith(QString::number(older) + u':'); }));
+        QCOMPARE(rowsOf(rows).first()[u"progress"_qs].toString().section(u" / "_qs, 0, 0).toInt(), progress + 1);
+        QCOMPARE(shown(rows).last(), before.first());
+
+        // Removed: its row goes, the other stays, and the list's count follows.
+        editor.remove();
+        QVERIFY(TestEnv::waitFor([&] { return rows->rowCount() == 1; }));
+        QCOMPARE(shown(rows), QStringList{before.first()});
+        QCOMPARE(library.lists().first().toMap()[u"count"_qs].toInt(), 1);
+
+        // Unreachable: the change waits and the list shows what AniList has; once sent, the list
+        // shows the change.
+        const int remaining = rowsOf(rows).first()[u"mediaId"_qs].toInt();
+        const MediaRecordPtr other = MediaRecord::create({{"id", remaining}});
+        editor.setRecord(other.data());
+        QVERIFY(TestEnv::waitFor([&] { return editor.listed(); }));
+        settings({{"anilistGraphqlUrl", "http://127.0.0.1:9/graphql"}});
+        editor.save(QStringLiteral("CURRENT"), editor.progress() + 1, 0);
+        QVERIFY(TestEnv::waitFor([&] { return m_account->pendingChanges() == 1 && !library.loading(); }));
+        QTest::qWait(400);  // the reload after the queued change
+        QCOMPARE(shown(rows), QStringList{before.first()});
+        settings();
+        QCoro::waitFor(m_account->flush());
+        QVERIFY(TestEnv::waitFor([&] { return shown(rows) != QStringList{before.first()}; }));
+        QCOMPARE(rows->rowCount(), 1);
+        QCOMPARE(rowsOf(rows).first()[u"progress"_qs].toString().section(u" / "_qs, 0, 0).toInt(), editor.progress());
+
+        QCOMPARE(fewest, 1);
+        QCOMPARE(resets, 0);
     }
 
     void watchedEpisodesMoveProgress()
