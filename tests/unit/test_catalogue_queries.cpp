@@ -1,3 +1,5 @@
+#include "account/account_documents.h"
+#include "account/list_change.h"
 #include "catalogue/catalogue_client.h"
 #include "graphql/graphql.h"
 #include "catalogue/queries.h"
@@ -110,20 +112,40 @@ private slots:
             {&CatalogueQueries::mediaCharacters(), json(R"({"id":21,"page":3})")},
             {&libraryLookup, json(R"({"s0":"Copper Fox","s1":"Iron Meadow","s2":"Glass Garden Academy"})")},
         };
+        // The account's documents, with the variables its requests and list changes make.
+        const ListChange saveAll{21, 900001, false, QStringLiteral("CURRENT"), 7, 8.5};
+        const ListChange progressOnly{21, std::nullopt, false, std::nullopt, 4, std::nullopt};
+        const ListChange removal{21, 900001, true, std::nullopt, std::nullopt, std::nullopt};
+        const QList<std::pair<const QString *, QJsonObject>> accountRequests{
+            {&AccountDocuments::viewer(), {}},
+            {&AccountDocuments::mediaListCollection(), json(R"({"userId":5001,"chunk":2,"perChunk":500})")},
+            {&AccountDocuments::mediaListEntry(), json(R"({"mediaId":21})")},
+            {&AccountDocuments::saveMediaListEntry(), saveAll.variables()},
+            {&AccountDocuments::saveMediaListEntry(), progressOnly.variables()},
+            {&AccountDocuments::deleteMediaListEntry(), removal.variables()},
+        };
         LocalServer server;
         AppConfig::set(TestEnv::settingsFor(server.url()));
         server.answer(QStringLiteral("/graphql"), CannedAnswer{200, "application/json", R"({"data":null})"});
         QTemporaryDir dir;
         auto client = CatalogueClient::create(dir.filePath(QStringLiteral("store.sqlite")));
         QJsonArray sent;
-        for (const auto &[document, variables] : requests) {
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("holds no data")));
-            TestEnv::run(client->query(*document, variables));
+        const auto sentLast = [&](const QJsonObject &variables) {
             const QJsonObject body = QJsonDocument::fromJson(server.seen().last().body).object();
             QCOMPARE(body.value(QStringLiteral("variables")).toObject(), variables);
             sent.append(body);
+        };
+        for (const auto &[document, variables] : requests) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("holds no data")));
+            TestEnv::run(client->query(*document, variables));
+            sentLast(variables);
         }
-        QCOMPARE(server.seen().size(), requests.size());
+        for (const auto &[document, variables] : accountRequests) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("holds no data")));
+            TestEnv::run(client->execute(*document, variables, FetchPolicy::NetworkOnly, "token"));
+            sentLast(variables);
+        }
+        QCOMPARE(server.seen().size(), requests.size() + accountRequests.size());
 
         QProcess validator;
         validator.start(node, {kToolDir + QStringLiteral("/validate.js"), schemaPath()});
@@ -133,7 +155,7 @@ private slots:
         QVERIFY(validator.waitForFinished(60000));
         QVERIFY2(validator.exitCode() == 0, validator.readAllStandardError().constData());
         const QJsonArray faults = QJsonDocument::fromJson(validator.readAllStandardOutput()).array();
-        QCOMPARE(faults.size(), requests.size());
+        QCOMPARE(faults.size(), requests.size() + accountRequests.size());
         for (qsizetype i = 0; i < faults.size(); ++i)
             QVERIFY2(faults.at(i).toArray().isEmpty(), qPrintable(QStringLiteral("request %1: ").arg(i) + QJsonDocument(faults.at(i).toArray()).toJson()));
     }
