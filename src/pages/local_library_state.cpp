@@ -200,6 +200,7 @@ QCoro::Task<> LocalLibraryState::runSearch(QString text)
             const QJsonObject object = media.toObject();
             m_searchResults.append(QVariantMap{{QStringLiteral("id"), object.value(QStringLiteral("id")).toInt()},
                                                {QStringLiteral("title"), getEnimeTitle(object)},
+                                               {QStringLiteral("romaji"), object[QStringLiteral("title")][QStringLiteral("romaji")].toString()},
                                                {QStringLiteral("year"), object.value(QStringLiteral("seasonYear")).toInt()},
                                                {QStringLiteral("cover"), getEnimeImage(object)}});
         }

@@ -29,7 +29,7 @@ class LocalLibraryState : public QObject
     Q_PROPERTY(int order READ order WRITE setOrder NOTIFY orderChanged)
     Q_PROPERTY(LocalShelfModel *series READ series CONSTANT)
     Q_PROPERTY(LocalShelfModel *unmatched READ unmatched CONSTANT)
-    /// "Match to…" candidates: "id", "title", "year", "cover".
+    /// "Match to…" candidates: "id", "title", "romaji", "year", "cover".
     Q_PROPERTY(QVariantList searchResults READ searchResults NOTIFY searchChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY searchChanged)
     /// Why the last search gave nothing; empty otherwise.

@@ -41,7 +41,7 @@ QString parsedName(const ReleaseName &name, const QString &path)
     return out;
 }
 
-void addFile(ShelfCard &card, const LibraryFile &file, QSet<double> &episodes)
+void addFile(ShelfCard &card, const LibraryFile &file, QSet<double> *episodes)
 {
     ++card.files;
     card.offline = card.offline && file.offline;
@@ -50,7 +50,8 @@ void addFile(ShelfCard &card, const LibraryFile &file, QSet<double> &episodes)
         const double last = file.name.lastEpisode.value_or(*episode);
         card.firstEpisode = std::min(card.firstEpisode.value_or(*episode), *episode);
         card.lastEpisode = std::max(card.lastEpisode.value_or(last), last);
-        episodes.insert(*episode);
+        if (episodes)
+            episodes->insert(*episode);
     }
 }
 
@@ -88,7 +89,8 @@ Shelf makeShelf(const QList<LibraryFile> &files, const QHash<QString, SeriesMatc
     Shelf shelf;
     for (const LibraryFile &file : files) {
         const QString key = seriesKey(file.name);
-        const std::optional<int> mediaId = key.isEmpty() ? std::nullopt : matches.value(key).mediaId;
+        const auto match = key.isEmpty() ? matches.constEnd() : matches.constFind(key);
+        const std::optional<int> mediaId = match == matches.constEnd() ? std::nullopt : match->mediaId;
         QList<ShelfCard> &cards = mediaId ? shelf.matched : shelf.unmatched;
         qsizetype at = mediaId ? byMedia.value(*mediaId, -1) : (key.isEmpty() ? -1 : byKey.value(key, -1));
         if (at < 0) {
@@ -107,8 +109,7 @@ Shelf makeShelf(const QList<LibraryFile> &files, const QHash<QString, SeriesMatc
                 byKey.insert(key, at);
             }
         }
-        QSet<double> unused;
-        addFile(cards[at], file, mediaId ? episodes[at] : unused);
+        addFile(cards[at], file, mediaId ? &episodes[at] : nullptr);
     }
     for (qsizetype i = 0; i < shelf.matched.size(); ++i) {
         ShelfCard &card = shelf.matched[i];

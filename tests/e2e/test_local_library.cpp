@@ -267,6 +267,19 @@ private slots:
         QCOMPARE(source->localFile(streams.streams->first()), QFileInfo(streams.streams->first().file).canonicalFilePath());
         QCOMPARE(source->localFile({folder + "/[Orchid] Other Show - 01.mkv", "mkv", {}}), std::nullopt);
         QCOMPARE(source->localFile({"http://127.0.0.1:1/a.m3u8", "hls", {}}), std::nullopt);
+
+        // An episode service that fails leaves the local files offered.
+        EpisodeSource::setLocalSources([&library](const QJsonObject &record) { return LocalSource::forRecord(library.get(), record); });
+        QJsonObject settings = TestEnv::settingsFor(m_services.baseUrl());
+        settings.insert("kaguyaDatabaseUrl", "http://127.0.0.1:9/kaguya");  // nothing listens there
+        AppConfig::set(settings);
+        const auto state = play({{"id", 9001}});
+        QVERIFY(TestEnv::waitFor([&] { return !state->episodesLoading() && state->currentProvider(); }));
+        QCOMPARE(state->providers()->size(), 1);
+        QCOMPARE(state->currentProvider()->name, QStringLiteral("Local"));
+        QCOMPARE(state->episodes()->size(), 2);
+        AppConfig::set(TestEnv::settingsFor(m_services.baseUrl()));
+        EpisodeSource::setLocalSources({});
     }
 
     void matchToIsKeptAcrossRescansAndRestarts()

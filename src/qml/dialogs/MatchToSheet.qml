@@ -46,7 +46,15 @@ BottomSheet {
         x: 16
         width: parent.width - 32
         placeholderText: "Search the catalogue"
+        placeholderTextColor: Theme.secondaryText
+        color: Theme.text
         font.family: Theme.fontFamily
+        background: Rectangle {
+            color: Theme.background
+            border.width: field.activeFocus ? 2 : 1
+            border.color: field.activeFocus ? Theme.primary : Theme.divider
+            radius: 2
+        }
         onTextEdited: typing.restart()
         onAccepted: sheet.libraryState.search(text)
         Timer {
@@ -105,11 +113,14 @@ BottomSheet {
                     elide: Text.ElideRight
                 }
                 Text {
-                    visible: result.modelData.year > 0
-                    text: result.modelData.year
+                    width: parent.width
+                    text: [result.modelData.year > 0 ? result.modelData.year : "",
+                           result.modelData.romaji !== result.modelData.title ? result.modelData.romaji : ""]
+                          .filter(part => part !== "").join(" \u00B7 ")
                     color: Theme.secondaryText
                     font.family: Theme.fontFamily
                     font.pixelSize: 12
+                    elide: Text.ElideRight
                 }
             }
         }
