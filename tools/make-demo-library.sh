@@ -49,5 +49,7 @@ Dialogue: 0,0:00:00.30,0:00:03.80,Default,,0,0,0,,{\i1}The lanterns are lit alon
 ASS
 ffmpeg -hide_banner -loglevel error -y -ss 12 -t 4 -i "$src" -i "$out/.track.ass" -map 0 -map 1 -c copy -c:s ass \
   "$out/[Mossy Subs] ${titles[3]} - 01 [720p].mkv"
+# The same text as a subtitle file beside an episode, of its name: the player loads it with the file.
+cp "$out/.track.ass" "$out/${titles[1]} (${years[1]})/01.ass"
 rm -f "$out/.track.ass"
 touch "$out/.complete"

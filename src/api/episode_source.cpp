@@ -1,6 +1,7 @@
 #include "api/episode_source.h"
 #include "api/enime_source.h"
 #include "api/kaguya_source.h"
+#include "api/mixed_source.h"
 #include "core/history_service.h"
 
 #include <algorithm>
@@ -17,9 +18,41 @@ QList<Episode> EpisodeSource::episodes(const Provider &provider) const
     return sorted;
 }
 
-std::shared_ptr<EpisodeSource> EpisodeSource::forRecord(const QJsonObject &record)
+namespace {
+EpisodeSource::LocalSources &localSources()
+{
+    static EpisodeSource::LocalSources sources;
+    return sources;
+}
+
+std::shared_ptr<EpisodeSource> serviceSource(const QJsonObject &record)
 {
     if (record.contains(QStringLiteral("anime")))
         return std::make_shared<EnimeSource>(HistoryService::idText(record.value(QStringLiteral("slug"))));
     return std::make_shared<KaguyaSource>(HistoryService::idText(record.value(QStringLiteral("id"))));
+}
+}
+
+std::optional<QString> EpisodeSource::localFile(const Stream &) const
+{
+    return std::nullopt;
+}
+
+QString EpisodeSource::episodeNote(const Episode &) const
+{
+    return {};
+}
+
+std::shared_ptr<EpisodeSource> EpisodeSource::forRecord(const QJsonObject &record)
+{
+    std::shared_ptr<EpisodeSource> service = serviceSource(record);
+    std::shared_ptr<EpisodeSource> local = localSources() ? localSources()(record) : nullptr;
+    if (!local)
+        return service;
+    return std::make_shared<MixedSource>(std::move(local), std::move(service));
+}
+
+void EpisodeSource::setLocalSources(LocalSources sources)
+{
+    localSources() = std::move(sources);
 }

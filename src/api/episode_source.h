@@ -4,7 +4,9 @@
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 /// An answer of the wrong shape, or none: ends the step that asked, with its text for the screen
@@ -43,7 +45,19 @@ public:
     virtual QCoro::Task<EpisodeStreams> streams(Provider provider, Episode episode) = 0;
     /// The text of a subtitle file.
     virtual QCoro::Task<QString> subtitleText(Subtitle subtitle) = 0;
+    /// The path to open for `stream`, checked now: none when the stream is not a file of this
+    /// source (it is then opened by address, and only an http or https one). Throws SourceError
+    /// when it is this source's file and cannot be read.
+    [[nodiscard]] virtual std::optional<QString> localFile(const Stream &stream) const;
+    /// A short mark beside an episode in its list ("File not found"); empty for none.
+    [[nodiscard]] virtual QString episodeNote(const Episode &episode) const;
 
-    /// The source of a record: Enime for the Enime shape (it has "anime"), Kaguya otherwise.
+    /// The source of a record: Enime for the Enime shape (it has "anime"), Kaguya otherwise;
+    /// where local files are known for the record, their source comes first beside it.
     [[nodiscard]] static std::shared_ptr<EpisodeSource> forRecord(const QJsonObject &record);
+
+    /// Makes the local-file source of a record, or none when the record has no local files.
+    using LocalSources = std::function<std::shared_ptr<EpisodeSource>(const QJsonObject &record)>;
+    /// Set once by the application when its local library exists.
+    static void setLocalSources(LocalSources sources);
 };

@@ -1,6 +1,7 @@
 #include "app/startup_steps.h"
 #include "account/anilist_account.h"
 #include "app/first_frame_probe.h"
+#include "app/library_startup.h"
 #include "catalogue/catalogue_startup.h"
 #include "core/event_bus.h"
 #include "core/guard.h"
@@ -23,6 +24,7 @@ QCoro::Task<> initInstances()
 {
     Instances::init();
     openCatalogue();
+    openLibrary();
     spawn(AnilistAccount::instance()->restore());
     ThemeState::instance()->reload();
     // The device's first preferred locale is stored for reference; the application itself is English (US).

@@ -31,6 +31,12 @@ const QString &CatalogueQueries::mediaCharacters()
     return document;
 }
 
+const QString &CatalogueQueries::libraryMedia()
+{
+    static const QString document = readDocument("library_media.graphql");
+    return document;
+}
+
 QJsonArray CatalogueQueries::pageList(const std::optional<QJsonObject> &data, const QString &key)
 {
     if (!data)

@@ -5,6 +5,17 @@
 #include "library/library_matcher.h"
 #include "library/series_key.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+QPointer<Library> &current()
+{
+    static QPointer<Library> library;
+    return library;
+}
+}
+
 Library::Library(std::unique_ptr<LibraryStore> store, GraphQLClient *client, QObject *parent, int fallbackMs)
     : QObject(parent)
     , m_store(std::move(store))
@@ -29,6 +40,16 @@ QStringList Library::configuredFolders()
 {
     return AppConfig::value(QStringLiteral("libraryFolders")).isArray() ? AppConfig::list(QStringLiteral("libraryFolders"))
                                                                          : QStringList();
+}
+
+Library *Library::instance()
+{
+    return current();
+}
+
+void Library::setInstance(Library *library)
+{
+    current() = library;
 }
 
 void Library::setFolders(const QStringList &folders)
@@ -57,6 +78,7 @@ void Library::onScanned(const FolderScan &scan)
 {
     m_store->apply(m_folders, scan);
     m_files = m_store->files();
+    m_missing.clear();
     m_watch.watch(scan.folders);
     emit scanningChanged();
     emit filesChanged();
@@ -105,4 +127,30 @@ void Library::setManualMatch(const QString &seriesKey, int mediaId)
     m_store->setMatch(match);
     m_matches.insert(seriesKey, match);
     emit matchesChanged();
+}
+
+std::optional<QString> Library::openablePath(const QString &path) const
+{
+    const std::optional<LibraryFile> known = m_store->file(path);
+    if (!known)
+        return std::nullopt;
+    const bool inFolders = std::any_of(m_folders.begin(), m_folders.end(), [&known](const QString &folder) {
+        return QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) == known->root;
+    });
+    const QString root = QFileInfo(known->root).canonicalFilePath();
+    const QFileInfo info(path);
+    const QString real = info.canonicalFilePath();
+    if (!inFolders || root.isEmpty() || real.isEmpty() || !info.isFile() || !info.isReadable())
+        return std::nullopt;
+    // A link inside the folder that leads out of it is not followed.
+    const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+    return real.startsWith(prefix) ? std::optional<QString>(real) : std::nullopt;
+}
+
+void Library::markMissing(const QString &path)
+{
+    if (m_missing.contains(path))
+        return;
+    m_missing.insert(path);
+    emit missingChanged();
 }

@@ -25,6 +25,9 @@ public:
 
     /// The folders of the setting "libraryFolders".
     [[nodiscard]] static QStringList configuredFolders();
+    /// The application's library, once start-up made it.
+    [[nodiscard]] static Library *instance();
+    static void setInstance(Library *library);
 
     /// Sets the library folders and scans them.
     void setFolders(const QStringList &folders);
@@ -45,11 +48,19 @@ public:
     /// The user's own choice for a series; no later lookup replaces it.
     void setManualMatch(const QString &seriesKey, int mediaId);
 
+    /// The real path of `path` when the scan found it inside one of the folders, it is still
+    /// inside that folder after links are followed, and it can be read now; none otherwise.
+    [[nodiscard]] std::optional<QString> openablePath(const QString &path) const;
+    /// Remembers that a known file could not be opened, until the next scan.
+    void markMissing(const QString &path);
+    [[nodiscard]] bool isMissing(const QString &path) const { return m_missing.contains(path); }
+
 signals:
     void scanningChanged();
     void scannedFilesChanged();
     void filesChanged();
     void matchesChanged();
+    void missingChanged();
     /// A scan and the lookups it started have ended.
     void settled();
 
@@ -65,6 +76,7 @@ private:
     QList<LibraryFile> m_files;
     QHash<QString, SeriesMatch> m_matches;
     QSet<QString> m_asking;
+    QSet<QString> m_missing;
     int m_scannedFiles = 0;
     bool m_rescanWanted = false;
 };

@@ -57,6 +57,12 @@ ReleaseName nameFromJson(const QByteArray &text)
             in.value("resolution").toString(), in.value("checksum").toString(), in.value("extension").toString()};
 }
 
+LibraryFile fileAt(const QSqlQuery &query)
+{
+    return {query.value(0).toString(), query.value(1).toString(), {query.value(2).toLongLong(), query.value(3).toLongLong()},
+            nameFromJson(query.value(4).toByteArray()), query.value(5).toBool()};
+}
+
 }
 
 std::unique_ptr<LibraryStore> LibraryStore::open(const QString &path)
@@ -88,12 +94,19 @@ QList<LibraryFile> LibraryStore::files() const
     QList<LibraryFile> out;
     if (!query.exec(QStringLiteral("SELECT path, root, size, mtime, name, offline FROM files ORDER BY path")))
         return out;
-    while (query.next()) {
-        out.append({query.value(0).toString(), query.value(1).toString(),
-                    {query.value(2).toLongLong(), query.value(3).toLongLong()}, nameFromJson(query.value(4).toByteArray()),
-                    query.value(5).toBool()});
-    }
+    while (query.next())
+        out.append(fileAt(query));
     return out;
+}
+
+std::optional<LibraryFile> LibraryStore::file(const QString &path) const
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT path, root, size, mtime, name, offline FROM files WHERE path = ?"));
+    query.addBindValue(path);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return fileAt(query);
 }
 
 QHash<QString, FileStamp> LibraryStore::stamps() const

@@ -30,6 +30,8 @@ public:
     ~LibraryStore();
 
     [[nodiscard]] QList<LibraryFile> files() const;
+    /// The stored file at `path`, as the last scan found it.
+    [[nodiscard]] std::optional<LibraryFile> file(const QString &path) const;
     [[nodiscard]] QHash<QString, FileStamp> stamps() const;
     /// Writes a scan: new and changed files, files gone from reachable folders removed, files
     /// of unreachable folders kept and marked offline. A cancelled scan removes nothing.

@@ -2,6 +2,7 @@
 #include "core/log.h"
 
 #include <QCoro/QCoroFuture>
+#include <QFile>
 #include <QCoro/QCoroSignal>
 #include <QtConcurrent/QtConcurrentRun>
 #include <mpv/client.h>
@@ -57,6 +58,14 @@ void MpvPlayer::load(const QString &url, const QString &hint)
     m_hint = hint;
     emit urlChanged();
     startLoading();
+}
+
+void MpvPlayer::loadFile(const QString &path)
+{
+    if (!unused())
+        return;
+    m_localFile = true;
+    load(path, {});
 }
 
 MpvPlayer::~MpvPlayer()
@@ -123,10 +132,13 @@ void MpvPlayer::startLoading()
     if (m_loadRequested || m_opened || !m_outputReady || m_url.isEmpty())
         return;
     m_loadRequested = true;
-    QList<QByteArray> args{"loadfile", m_url.toUtf8(), "replace"};
+    QList<QByteArray> args{"loadfile", m_localFile ? QFile::encodeName(m_url) : m_url.toUtf8(), "replace"};
     // The hint goes with this file only: as a global option it would also apply to subtitle files.
+    // Subtitle files are looked for beside local files only, and only under the file's own name.
     if (!m_hint.isEmpty())
         args.append("demuxer-lavf-format=" + m_hint.toUtf8());
+    else if (m_localFile)
+        args.append("sub-auto=exact");
     qCDebug(lcPlayer).noquote() << "open" << m_url << (m_hint.isEmpty() ? QStringLiteral("without hint") : m_hint);
     command(args);
 }

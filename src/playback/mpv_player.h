@@ -91,6 +91,8 @@ public:
 
     /// Gives the address of a player made without one; once only, later calls are ignored.
     void load(const QString &url, const QString &hint);
+    /// Opens a local file, with the subtitle files of the same name beside it; like `load`, once.
+    void loadFile(const QString &path);
     /// True until an address is given.
     [[nodiscard]] bool unused() const { return m_url.isEmpty(); }
 
@@ -149,6 +151,7 @@ private:
     MpvHandlePtr m_handle;
     QString m_url;
     QString m_hint;
+    bool m_localFile = false;
     bool m_outputReady = false;
     bool m_loadRequested = false;
     double m_position = 0;

@@ -154,7 +154,8 @@ void PlayerPageState::choose(int selector, int index)
 
 QString PlayerPageState::webPlayerAddress() const
 {
-    const QString stream = this->stream() ? this->stream()->url() : castAddress();
+    // A local file's path stays on this computer.
+    const QString stream = this->stream() && isWebAddress(this->stream()->url()) ? this->stream()->url() : castAddress();
     const QString subtitle = m_currentSubtitle ? m_currentSubtitle->file : QString();
     return StreamRules::webPlayerAddress(AppConfig::text(QStringLiteral("webPlayerUrl")), stream, subtitle);
 }

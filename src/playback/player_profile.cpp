@@ -91,7 +91,9 @@ void PlayerPageState::refreshSelectors()
         const QString extra = (p.dubbed() ? QStringLiteral("dub") : QString()) + u' ' + QString::number(p.episodes.size());
         return SelectorRow{{}, p.name, extra, false, -1};
     }));
-    m_items[Episodes]->setRows(cells(m_episodes, [](const Episode &e) { return SelectorRow{{}, e.name, {}, false, -1}; }));
+    m_items[Episodes]->setRows(cells(m_episodes, [this](const Episode &e) {
+        return SelectorRow{{}, e.name, m_source ? m_source->episodeNote(e) : QString(), false, -1};
+    }));
     m_items[Sources]->setRows(cells(m_sources, [](const Stream &s) { return SelectorRow{{}, s.shownLabel(), {}, false, -1}; }));
     m_items[Subtitles]->setRows(cells(m_subtitles, [](const Subtitle &s) { return SelectorRow{{}, s.language, {}, false, -1}; }));
 }

@@ -63,7 +63,16 @@ QCoro::Task<> PlayerPageState::playVideo()
     rebuild();
     const Stream source = m_currentSource.value_or(Stream());
     const QString hint = StreamRules::formatHint(source, m_currentEpisode.value_or(Episode()));
-    auto opening = m_slot->open(source.file, hint);
+    std::optional<QString> localFile;
+    try {
+        localFile = m_source->localFile(source);
+    } catch (const SourceError &error) {
+        // A local file that went away: said and marked, the rest stays as it is.
+        m_videoLoading = false;
+        fail(error.text(), error.detail());
+        co_return;
+    }
+    auto opening = localFile ? m_slot->openFile(*localFile) : m_slot->open(source.file, hint);
     const StreamSlot::Outcome outcome = co_await std::move(opening);
     if (!self || outcome == StreamSlot::Outcome::Gone)
         co_return;

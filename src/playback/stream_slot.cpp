@@ -28,6 +28,16 @@ void StreamSlot::prepare()
 
 QCoro::Task<StreamSlot::Outcome> StreamSlot::open(QString file, QString hint)
 {
+    return openStream(std::move(file), std::move(hint), false);
+}
+
+QCoro::Task<StreamSlot::Outcome> StreamSlot::openFile(QString path)
+{
+    return openStream(std::move(path), {}, true);
+}
+
+QCoro::Task<StreamSlot::Outcome> StreamSlot::openStream(QString file, QString hint, bool local)
+{
     if (m_opening)
         co_return Outcome::Busy;
     QPointer self(this);
@@ -43,7 +53,7 @@ QCoro::Task<StreamSlot::Outcome> StreamSlot::open(QString file, QString hint)
         if (!self)
             co_return Outcome::Gone;
     }
-    const bool refused = !file.isEmpty() && !isWebAddress(file);
+    const bool refused = !file.isEmpty() && !local && !isWebAddress(file);
     if (file.isEmpty() || refused) {
         if (refused)
             qCWarning(lcPlayer).noquote() << "refused to open an address that is not http or https:" << file;
@@ -51,7 +61,7 @@ QCoro::Task<StreamSlot::Outcome> StreamSlot::open(QString file, QString hint)
         emit changed();
         co_return refused ? Outcome::Refused : Outcome::NoAddress;
     }
-    MpvPlayer *stream = makeStream(file, hint);
+    MpvPlayer *stream = makeStream(file, hint, local);
     m_stream = stream;
     emit changed();
     const bool opened = co_await stream->waitOpened();
@@ -65,12 +75,15 @@ QCoro::Task<StreamSlot::Outcome> StreamSlot::open(QString file, QString hint)
     co_return opened ? Outcome::Opened : Outcome::Failed;
 }
 
-MpvPlayer *StreamSlot::makeStream(const QString &file, const QString &hint)
+MpvPlayer *StreamSlot::makeStream(const QString &file, const QString &hint, bool local)
 {
     MpvPlayer *stream = std::exchange(m_spare, nullptr);
     if (!stream || !stream->unused())
         stream = new MpvPlayer(m_output, m_levels, this);
-    stream->load(file, hint);
+    if (local)
+        stream->loadFile(file);
+    else
+        stream->load(file, hint);
     return stream;
 }
 

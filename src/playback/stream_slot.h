@@ -38,6 +38,9 @@ public:
     /// Releases the current stream, then opens `file` with the format hint `hint` and waits
     /// until it opened or failed.
     QCoro::Task<Outcome> open(QString file, QString hint);
+    /// Releases the current stream, then opens the local file `path`, which its source checked,
+    /// with the subtitle files of the same name beside it.
+    QCoro::Task<Outcome> openFile(QString path);
 
     /// True from a request until its stream opened or failed.
     [[nodiscard]] bool opening() const { return m_opening; }
@@ -55,7 +58,8 @@ signals:
     void changed();
 
 private:
-    [[nodiscard]] MpvPlayer *makeStream(const QString &file, const QString &hint);
+    QCoro::Task<Outcome> openStream(QString file, QString hint, bool local);
+    [[nodiscard]] MpvPlayer *makeStream(const QString &file, const QString &hint, bool local);
     void follow(MpvPlayer *player);
     void keepLevels(const PlaybackLevels &levels);
 

@@ -110,6 +110,7 @@ private slots:
             {&CatalogueQueries::airingSchedule(), json(R"({"airingAt_greater":1700000000,"airingAt_lesser":1700259199})")},
             {&CatalogueQueries::mediaCharacters(), json(R"({"id":21})")},
             {&CatalogueQueries::mediaCharacters(), json(R"({"id":21,"page":3})")},
+            {&CatalogueQueries::libraryMedia(), json(R"({"ids":[1,2,3],"size":50})")},
             {&libraryLookup, json(R"({"s0":"Copper Fox","s1":"Iron Meadow","s2":"Glass Garden Academy"})")},
         };
         // The account's documents, with the variables its requests and list changes make.

@@ -8,11 +8,14 @@ Flickable {
     id: page
     objectName: "libraryPage"
     readonly property alias listsSection: lists
+    readonly property alias localSection: local
 
     contentHeight: sections.height + 96
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
+    // Coming back from the player: what was watched moves the cards.
+    onVisibleChanged: if (visible) local.libraryState.refresh()
 
     Column {
         id: sections
@@ -22,5 +25,6 @@ Flickable {
         spacing: 16
 
         LibraryListsSection { id: lists; width: parent.width }
+        LocalLibrarySection { id: local; width: parent.width }
     }
 }

@@ -1,0 +1,101 @@
+#include "library/local_source.h"
+#include "core/history_service.h"
+#include "library/library.h"
+#include "library/series_key.h"
+
+#include <QFileInfo>
+#include <cmath>
+
+namespace {
+QString numberText(double number)
+{
+    return QString::number(number, 'g', 6);
+}
+
+Episode episodeOf(const LibraryFile &file, int mediaId)
+{
+    const ReleaseName &name = file.name;
+    QString shown = QFileInfo(file.path).completeBaseName();
+    if (name.episode) {
+        shown = QStringLiteral("EP ") + numberText(*name.episode);
+        if (name.lastEpisode)
+            shown += u'\u2013' + numberText(*name.lastEpisode);
+        if (!name.group.isEmpty())
+            shown += QStringLiteral(" [") + name.group + u']';
+    }
+    const int number = name.episode ? int(std::floor(*name.episode)) : 1;
+    return {number, shown, QStringLiteral("local"), file.path, QString::number(mediaId)};
+}
+
+Stream streamOf(const LibraryFile &file)
+{
+    const QString label = file.name.resolution.isEmpty() ? file.name.extension.toUpper() : file.name.resolution;
+    return {file.path, file.name.extension, label};
+}
+}
+
+LocalSource::LocalSource(Library *library, int mediaId)
+    : m_library(library)
+{
+    const QHash<QString, SeriesMatch> &matches = library->matches();
+    for (const LibraryFile &file : library->files()) {
+        const auto match = matches.constFind(seriesKey(file.name));
+        if (match == matches.constEnd() || match->mediaId != mediaId)
+            continue;
+        m_episodes.append(episodeOf(file, mediaId));
+        m_streams.insert(file.path, streamOf(file));
+    }
+}
+
+std::shared_ptr<EpisodeSource> LocalSource::forRecord(Library *library, const QJsonObject &record)
+{
+    bool isNumber = false;
+    const int mediaId = HistoryService::idText(record.value(QStringLiteral("id"))).toInt(&isNumber);
+    if (!library || !isNumber)
+        return nullptr;
+    auto source = std::make_shared<LocalSource>(library, mediaId);
+    return source->files().isEmpty() ? nullptr : source;
+}
+
+QCoro::Task<QList<Provider>> LocalSource::providers()
+{
+    co_return QList<Provider>{{kProvider, QStringLiteral("local"), 0, m_episodes}};
+}
+
+QCoro::Task<EpisodeStreams> LocalSource::streams(Provider, Episode episode)
+{
+    const Stream stream = m_streams.value(episode.episodeKey);
+    (void)openable(stream.file);
+    co_return EpisodeStreams{QList<Stream>{stream}, QList<Subtitle>()};
+}
+
+QCoro::Task<QString> LocalSource::subtitleText(Subtitle)
+{
+    // The player reads the subtitle files beside a local file itself.
+    throw SourceError(QStringLiteral("Failed to load the subtitle"), QStringLiteral("local files have no subtitle files to fetch"));
+    co_return {};
+}
+
+std::optional<QString> LocalSource::localFile(const Stream &stream) const
+{
+    if (!m_streams.contains(stream.file))
+        return std::nullopt;
+    return openable(stream.file);
+}
+
+QString LocalSource::episodeNote(const Episode &episode) const
+{
+    if (!m_library || !m_streams.contains(episode.episodeKey))
+        return {};
+    return m_library->isMissing(episode.episodeKey) ? QStringLiteral("File not found") : QString();
+}
+
+QString LocalSource::openable(const QString &path) const
+{
+    const std::optional<QString> real = m_library ? m_library->openablePath(path) : std::nullopt;
+    if (real)
+        return *real;
+    if (m_library)
+        m_library->markMissing(path);
+    throw SourceError(QStringLiteral("File not found: ") + QFileInfo(path).fileName());
+}

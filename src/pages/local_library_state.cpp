@@ -1,0 +1,229 @@
+#include "pages/local_library_state.h"
+#include "catalogue/graphql_client.h"
+#include "catalogue/queries.h"
+#include "core/guard.h"
+#include "core/history_service.h"
+#include "core/instances.h"
+#include "core/log.h"
+#include "core/media_fields.h"
+#include "library/library.h"
+#include "library/library_folders.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QLocale>
+
+namespace {
+// The most media one catalogue page holds.
+constexpr int kMediaPerRequest = 50;
+constexpr int kSearchResults = 12;
+}
+
+LocalLibraryState::LocalLibraryState(QObject *parent)
+    : QObject(parent)
+{
+    setLibrary(Library::instance());
+}
+
+void LocalLibraryState::setLibrary(Library *library)
+{
+    if (m_library)
+        disconnect(m_library, nullptr, this, nullptr);
+    m_library = library;
+    if (library) {
+        connect(library, &Library::scanningChanged, this, &LocalLibraryState::scanChanged);
+        connect(library, &Library::scannedFilesChanged, this, &LocalLibraryState::scanChanged);
+        connect(library, &Library::scanningChanged, this, &LocalLibraryState::foldersChanged);
+        connect(library, &Library::filesChanged, this, &LocalLibraryState::refresh);
+        connect(library, &Library::matchesChanged, this, &LocalLibraryState::refresh);
+    }
+    emit foldersChanged();
+    emit scanChanged();
+    refresh();
+}
+
+bool LocalLibraryState::available() const
+{
+    return m_library;
+}
+
+QVariantList LocalLibraryState::folders() const
+{
+    QVariantList out;
+    if (!m_library)
+        return out;
+    const QStringList user = LibraryFolders::user();
+    for (const QString &folder : m_library->folders()) {
+        const QString path = LibraryFolders::clean(folder);
+        out.append(QVariantMap{{QStringLiteral("path"), path},
+                               {QStringLiteral("removable"), user.contains(path)},
+                               {QStringLiteral("offline"), !QFileInfo(path).isDir()}});
+    }
+    return out;
+}
+
+bool LocalLibraryState::scanning() const
+{
+    return m_library && m_library->isScanning();
+}
+
+QString LocalLibraryState::progressText() const
+{
+    if (!scanning())
+        return {};
+    const int files = m_library->scannedFiles();
+    return QStringLiteral("Scanning\u2026 ") + QLocale().toString(files) + (files == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+}
+
+void LocalLibraryState::setOrder(int order)
+{
+    const auto next = ShelfOrder(std::clamp(order, int(ShelfOrder::LastWatched), int(ShelfOrder::DateAdded)));
+    if (next == m_order)
+        return;
+    m_order = next;
+    emit orderChanged();
+    refresh();
+}
+
+void LocalLibraryState::addFolder(const QUrl &folder)
+{
+    const QString path = folder.isLocalFile() ? folder.toLocalFile() : folder.toString();
+    if (!path.isEmpty() && LibraryFolders::add(path))
+        applyFolders();
+}
+
+void LocalLibraryState::removeFolder(const QString &path)
+{
+    if (LibraryFolders::remove(path))
+        applyFolders();
+}
+
+void LocalLibraryState::applyFolders()
+{
+    if (m_library)
+        m_library->setFolders(LibraryFolders::all());
+    emit foldersChanged();
+}
+
+void LocalLibraryState::cancelScan()
+{
+    if (m_library)
+        m_library->cancelScan();
+}
+
+void LocalLibraryState::rescan()
+{
+    if (m_library)
+        m_library->rescan();
+}
+
+void LocalLibraryState::refresh()
+{
+    if (!m_library)
+        return;
+    QJsonArray history;
+    try {
+        history = HistoryService::getHistory();
+    } catch (const std::exception &e) {
+        qCWarning(lcLibrary) << "the watch history could not be read:" << e.what();
+    }
+    Shelf shelf = makeShelf(m_library->files(), m_library->matches(), m_media, history, m_order);
+    QList<int> wanted;
+    for (const ShelfCard &card : std::as_const(shelf.matched)) {
+        if (card.media.isEmpty() && !m_asked.contains(card.mediaId))
+            wanted.append(card.mediaId);
+    }
+    m_series.setCards(std::move(shelf.matched));
+    m_unmatched.setCards(std::move(shelf.unmatched));
+    if (!wanted.isEmpty())
+        spawn(fetchMedia(wanted));
+}
+
+QCoro::Task<> LocalLibraryState::fetchMedia(QList<int> ids)
+{
+    QPointer self(this);
+    GraphQLClient *client = Instances::client();
+    if (!client)
+        co_return;
+    std::sort(ids.begin(), ids.end());
+    for (int id : std::as_const(ids))
+        m_asked.insert(id);
+    for (qsizetype first = 0; first < ids.size(); first += kMediaPerRequest) {
+        const QList<int> batch = ids.mid(first, kMediaPerRequest);
+        QJsonArray idList;
+        for (int id : batch)
+            idList.append(id);
+        auto request = client->query(CatalogueQueries::libraryMedia(), {{"ids", idList}, {"size", kMediaPerRequest}});
+        const std::optional<QJsonObject> data = co_await std::move(request);
+        if (!self)
+            co_return;
+        QJsonArray media;
+        try {
+            media = CatalogueQueries::pageList(data, QStringLiteral("media"));
+        } catch (const std::exception &e) {
+            qCWarning(lcLibrary) << "the media of local series were not found:" << e.what();
+            for (int id : batch)
+                m_asked.remove(id);  // asked again at the next refresh
+            continue;
+        }
+        for (const QJsonValue &entry : std::as_const(media))
+            m_media.insert(entry[QStringLiteral("id")].toInt(), entry.toObject());
+    }
+    refresh();
+}
+
+void LocalLibraryState::search(const QString &text)
+{
+    spawn(runSearch(text));
+}
+
+QCoro::Task<> LocalLibraryState::runSearch(QString text)
+{
+    const LatestAnswer::Ticket ticket = m_searchAnswer.take();
+    GraphQLClient *client = Instances::client();
+    m_searching = !text.trimmed().isEmpty() && client;
+    m_searchError.clear();
+    if (!m_searching)
+        m_searchResults.clear();
+    emit searchChanged();
+    if (!m_searching)
+        co_return;
+    auto request = client->query(CatalogueQueries::mediaPage(),
+                                 {{"search", text.trimmed()}, {"type", "ANIME"}, {"page", 1}, {"size", kSearchResults}});
+    const std::optional<QJsonObject> data = co_await std::move(request);
+    if (!ticket)
+        co_return;
+    m_searching = false;
+    m_searchResults.clear();
+    try {
+        for (const QJsonValue &media : CatalogueQueries::pageList(data, QStringLiteral("media"))) {
+            const QJsonObject object = media.toObject();
+            m_searchResults.append(QVariantMap{{QStringLiteral("id"), object.value(QStringLiteral("id")).toInt()},
+                                               {QStringLiteral("title"), getEnimeTitle(object)},
+                                               {QStringLiteral("romaji"), object[QStringLiteral("title")][QStringLiteral("romaji")].toString()},
+                                               {QStringLiteral("year"), object.value(QStringLiteral("seasonYear")).toInt()},
+                                               {QStringLiteral("cover"), getEnimeImage(object)}});
+        }
+        if (m_searchResults.isEmpty())
+            m_searchError = QStringLiteral("No Data");
+    } catch (const std::exception &e) {
+        m_searchError = QString::fromUtf8(e.what());
+    }
+    emit searchChanged();
+}
+
+void LocalLibraryState::matchTo(const QString &seriesKey, int mediaId)
+{
+    if (m_library && !seriesKey.isEmpty() && mediaId > 0)
+        m_library->setManualMatch(seriesKey, mediaId);
+}
+
+QVariantMap LocalLibraryState::routeArgument(int row) const
+{
+    if (row < 0 || row >= m_series.cards().size())
+        return {};
+    const ShelfCard &card = m_series.cards().at(row);
+    // Before the catalogue answered, the id alone still finds the local files.
+    const QJsonObject media = card.media.isEmpty() ? QJsonObject{{QStringLiteral("id"), card.mediaId}} : card.media;
+    return {{QStringLiteral("data"), media.toVariantMap()}};
+}

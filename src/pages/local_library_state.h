@@ -1,0 +1,91 @@
+#pragma once
+#include "core/latest_answer.h"
+#include "pages/local_shelf_model.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class Library;
+
+/// The state of the Library tab's "On this computer" section: the folders, the scan's progress,
+/// the cards of matched series and the unmatched ones, and "Match to…" with its search.
+class LocalLibraryState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    /// Whether the application has a local library at all.
+    Q_PROPERTY(bool available READ available NOTIFY foldersChanged)
+    /// One map a folder: "path", "removable" (added by the user), "offline".
+    Q_PROPERTY(QVariantList folders READ folders NOTIFY foldersChanged)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY scanChanged)
+    /// "Scanning… 1,234 files" while a scan runs, else empty.
+    Q_PROPERTY(QString progressText READ progressText NOTIFY scanChanged)
+    /// ShelfOrder of the matched cards: 0 last watched, 1 title, 2 date added.
+    Q_PROPERTY(int order READ order WRITE setOrder NOTIFY orderChanged)
+    Q_PROPERTY(LocalShelfModel *series READ series CONSTANT)
+    Q_PROPERTY(LocalShelfModel *unmatched READ unmatched CONSTANT)
+    /// "Match to…" candidates: "id", "title", "romaji", "year", "cover".
+    Q_PROPERTY(QVariantList searchResults READ searchResults NOTIFY searchChanged)
+    Q_PROPERTY(bool searching READ searching NOTIFY searchChanged)
+    /// Why the last search gave nothing; empty otherwise.
+    Q_PROPERTY(QString searchError READ searchError NOTIFY searchChanged)
+
+public:
+    explicit LocalLibraryState(QObject *parent = nullptr);
+    /// A state over `library` instead of the application's (tests).
+    void setLibrary(Library *library);
+
+    [[nodiscard]] bool available() const;
+    [[nodiscard]] QVariantList folders() const;
+    [[nodiscard]] bool scanning() const;
+    [[nodiscard]] QString progressText() const;
+    [[nodiscard]] int order() const { return int(m_order); }
+    void setOrder(int order);
+    [[nodiscard]] LocalShelfModel *series() { return &m_series; }
+    [[nodiscard]] LocalShelfModel *unmatched() { return &m_unmatched; }
+    [[nodiscard]] QVariantList searchResults() const { return m_searchResults; }
+    [[nodiscard]] bool searching() const { return m_searching; }
+    [[nodiscard]] QString searchError() const { return m_searchError; }
+
+    /// Adds a folder (a local file address or path) to the user's list and scans it.
+    Q_INVOKABLE void addFolder(const QUrl &folder);
+    /// Removes a folder the user added; its files leave the library at the scan that follows.
+    Q_INVOKABLE void removeFolder(const QString &path);
+    Q_INVOKABLE void cancelScan();
+    Q_INVOKABLE void rescan();
+    /// Searches the catalogue for "Match to…"; a newer search supersedes an older one.
+    Q_INVOKABLE void search(const QString &text);
+    QCoro::Task<> runSearch(QString text);
+    /// Keeps the user's choice of media for a series; scans never replace it.
+    Q_INVOKABLE void matchTo(const QString &seriesKey, int mediaId);
+    /// The player route's argument for the matched card at `row`: {"data": the media record}.
+    [[nodiscard]] Q_INVOKABLE QVariantMap routeArgument(int row) const;
+    /// Rebuilds the cards from the library, the known media and the watch history.
+    Q_INVOKABLE void refresh();
+
+signals:
+    void foldersChanged();
+    void scanChanged();
+    void orderChanged();
+    void searchChanged();
+
+private:
+    void applyFolders();
+    QCoro::Task<> fetchMedia(QList<int> ids);
+
+    QPointer<Library> m_library;
+    ShelfOrder m_order = ShelfOrder::LastWatched;
+    LocalShelfModel m_series;
+    LocalShelfModel m_unmatched;
+    QHash<int, QJsonObject> m_media;
+    QSet<int> m_asked;
+    QVariantList m_searchResults;
+    bool m_searching = false;
+    QString m_searchError;
+    LatestAnswer m_searchAnswer{this};
+};
