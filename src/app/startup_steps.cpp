@@ -1,6 +1,7 @@
 #include "app/startup_steps.h"
 #include "account/anilist_account.h"
 #include "app/first_frame_probe.h"
+#include "app/watch_tracking.h"
 #include "catalogue/catalogue_startup.h"
 #include "core/event_bus.h"
 #include "core/guard.h"
@@ -24,6 +25,7 @@ QCoro::Task<> initInstances()
     Instances::init();
     openCatalogue();
     spawn(AnilistAccount::instance()->restore());
+    followWatchedEpisodes();
     ThemeState::instance()->reload();
     // The device's first preferred locale is stored for reference; the application itself is English (US).
     const QStringList languages = QLocale::system().uiLanguages();
