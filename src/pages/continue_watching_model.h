@@ -1,5 +1,9 @@
 #pragma once
 #include "core/rows_model.h"
+#include "playback/saved_position.h"
+
+#include <QHash>
+#include <QJsonObject>
 
 #include <QtQml/qqmlregistration.h>
 
@@ -37,5 +41,13 @@ public:
     Q_INVOKABLE void reload();
 
 private:
+    [[nodiscard]] const QHash<QString, QJsonObject> &historyRecords();
+    [[nodiscard]] QVariantMap rowOf(const SavedPosition &saved, const QJsonObject &record);
+
     PositionStore *m_store;
+    // Saves come every few seconds while a video plays; the history and most rows stay as they
+    // were, so both are kept between reloads.
+    QString m_historyText;
+    QHash<QString, QJsonObject> m_records;
+    QHash<QString, std::pair<qint64, QVariantMap>> m_rows;
 };

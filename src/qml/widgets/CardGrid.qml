@@ -37,6 +37,8 @@ GridView {
     header: Item {
         width: grid.width
         height: grid.headerHeight + 8 + (leadLoader.item ? leadLoader.item.height : 0)
+        // A lead that appears or goes while the top is in view keeps the top in view.
+        onHeightChanged: if (!grid.moving && grid.contentY < grid.originY + height) Qt.callLater(grid.positionViewAtBeginning)
         Loader {
             id: leadLoader
             x: -grid.leftMargin
