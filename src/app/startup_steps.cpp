@@ -2,6 +2,7 @@
 #include "account/anilist_account.h"
 #include "app/first_frame_probe.h"
 #include "app/library_startup.h"
+#include "app/watch_tracking.h"
 #include "catalogue/catalogue_startup.h"
 #include "core/event_bus.h"
 #include "core/guard.h"
@@ -26,6 +27,7 @@ QCoro::Task<> initInstances()
     openCatalogue();
     openLibrary();
     spawn(AnilistAccount::instance()->restore());
+    followWatchedEpisodes();
     ThemeState::instance()->reload();
     // The device's first preferred locale is stored for reference; the application itself is English (US).
     const QStringList languages = QLocale::system().uiLanguages();

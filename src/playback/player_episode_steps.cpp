@@ -52,6 +52,7 @@ QCoro::Task<> PlayerPageState::changeProvider(Provider provider)
 
 QCoro::Task<> PlayerPageState::changeEp(Episode episode)
 {
+    m_positions->stop();
     setHistory(episode.number);
     m_subtitles = QList<Subtitle>();
     m_currentSubtitle.reset();

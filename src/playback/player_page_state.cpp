@@ -9,6 +9,7 @@
 #include "core/media_fields.h"
 #include "core/web_address.h"
 #include "net/launchers.h"
+#include "playback/position_store.h"
 #include "playback/stream_rules.h"
 
 #include <QGuiApplication>
@@ -16,12 +17,14 @@
 PlayerPageState::PlayerPageState(QObject *parent)
     : QObject(parent)
     , m_slot(new StreamSlot(MpvPlayer::Output::RenderItem, this))
+    , m_positions(new PositionTracker(PositionStore::instance(), this))
     , m_labels(new SelectorModel(this))
     , m_genres(new SelectorModel(this))
     , m_segments(new SelectorModel(this))
     , m_items{new SelectorModel(this), new SelectorModel(this), new SelectorModel(this), new SelectorModel(this)}
 {
     connect(m_slot, &StreamSlot::changed, this, &PlayerPageState::stateChanged);
+    connect(m_positions, &PositionTracker::episodeWatched, this, &PlayerPageState::reportWatched);
     // Desktop stand-in for "not playing in the background": a hidden or suspended application pauses.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (player() && (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended))
@@ -36,7 +39,10 @@ PlayerPageState::PlayerPageState(QObject *parent)
     refreshSelectors();
 }
 
-PlayerPageState::~PlayerPageState() = default;
+PlayerPageState::~PlayerPageState()
+{
+    m_positions->stop();
+}
 
 void PlayerPageState::componentComplete()
 {

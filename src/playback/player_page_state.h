@@ -2,6 +2,7 @@
 #include "api/episode_source.h"
 #include "core/latest_answer.h"
 #include "core/media_record.h"
+#include "playback/position_tracker.h"
 #include "playback/selector_model.h"
 #include "playback/stream_slot.h"
 
@@ -152,6 +153,9 @@ private:
     [[nodiscard]] QList<SelectorRow> segmentRows() const;
     [[nodiscard]] QList<SelectorRow> labelRows() const;
     [[nodiscard]] bool segmentBusy(int selector) const;
+    [[nodiscard]] PositionKey positionKey() const;
+    void resumeAndFollow();
+    void reportWatched(double fraction) const;
 
     MediaRecordPtr m_record;
     int m_pos = 0;
@@ -164,6 +168,7 @@ private:
     bool m_sourcesLoading = false;
     std::shared_ptr<EpisodeSource> m_source;
     StreamSlot *m_slot = nullptr;
+    PositionTracker *m_positions = nullptr;
     std::optional<QList<Provider>> m_providers;
     std::optional<QList<Episode>> m_episodes;
     std::optional<QList<Stream>> m_sources;

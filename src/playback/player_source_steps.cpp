@@ -82,6 +82,8 @@ QCoro::Task<> PlayerPageState::playVideo()
     if (outcome == StreamSlot::Outcome::Refused)
         m_refusal = QStringLiteral("This address cannot be played");
     rebuild();
+    if (outcome == StreamSlot::Outcome::Opened)
+        resumeAndFollow();
     if (m_currentSubtitle && (outcome == StreamSlot::Outcome::Opened || outcome == StreamSlot::Outcome::Failed)) {
         auto next = changeSubtitle(*m_currentSubtitle);
         co_await std::move(next);

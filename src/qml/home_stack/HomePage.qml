@@ -29,6 +29,7 @@ Item {
             aspectRatio: CardGridRule.homeAspectRatio
             headerHeight: header.maxHeight
             footerHeight: 8 + trailing.height
+            lead: Component { ContinueWatchingRow { topPadding: 8 } }
         }
 
         SliverSizedBoxH80WithNavBarHeight { id: trailing; visible: false }

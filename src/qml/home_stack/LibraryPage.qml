@@ -24,6 +24,7 @@ Flickable {
         width: page.width - 32
         spacing: 16
 
+        ContinueWatchingSection { width: parent.width }
         LibraryListsSection { id: lists; width: parent.width }
         LocalLibrarySection { id: local; width: parent.width }
     }

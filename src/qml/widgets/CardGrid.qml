@@ -4,7 +4,8 @@ import Ketra
 // A scrolling grid of VideoCards (`buildList`): margins of 16 left and right and 8 above and
 // below, 8 between tiles, as many columns as keep tiles at most `maxTileWidth` wide, each tile's
 // width `aspectRatio` times its height. `headerHeight` leaves room for a pinned header above the
-// first row and `footerHeight` room below the last. An empty model shows nothing.
+// first row and `footerHeight` room below the last; `lead`, when given, sits between the header's
+// room and the first row and scrolls with the grid. An empty model shows nothing.
 GridView {
     id: grid
 
@@ -12,6 +13,7 @@ GridView {
     property real aspectRatio: CardGridRule.seasonAspectRatio
     property real headerHeight: 0
     property real footerHeight: 0
+    property Component lead: null
     readonly property real spacing: CardGridRule.spacing
     readonly property real innerWidth: Math.max(0, width - 32)
     readonly property int columns: CardGridRule.columns(innerWidth, maxTileWidth, spacing)
@@ -34,7 +36,16 @@ GridView {
 
     header: Item {
         width: grid.width
-        height: grid.headerHeight + 8
+        height: grid.headerHeight + 8 + (leadLoader.item ? leadLoader.item.height : 0)
+        // A lead that appears or goes while the top is in view keeps the top in view.
+        onHeightChanged: if (!grid.moving && grid.contentY < grid.originY + height) Qt.callLater(grid.positionViewAtBeginning)
+        Loader {
+            id: leadLoader
+            x: -grid.leftMargin
+            y: grid.headerHeight
+            width: grid.width
+            sourceComponent: grid.lead
+        }
     }
     footer: Item {
         width: grid.width
