@@ -8,13 +8,15 @@ src="$out/media/demo.mp4"
 dual="$out/media/dual"
 rm -rf "$dual" && mkdir -p "$dual"
 ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
-hls() { ff "$@" -f hls -hls_time 4 -hls_playlist_type vod; }
+hls() {  # hls INPUT MAP SEGMENTS PLAYLIST
+  ff -i "$1" -map "$2" -c copy -f hls -hls_time 4 -hls_playlist_type vod -hls_segment_filename "$dual/$3%03d.ts" "$dual/$4"
+}
 
 # The second language is another tone, so that a switch of track is heard.
 ff -f lavfi -i "sine=frequency=660:sample_rate=44100:duration=30" -c:a aac -b:a 64k "$dual/en.m4a"
-hls -i "$src" -map 0:v -c copy -hls_segment_filename "$dual/v%03d.ts" "$dual/video.m3u8"
-hls -i "$src" -map 0:a -c copy -hls_segment_filename "$dual/ja%03d.ts" "$dual/ja.m3u8"
-hls -i "$dual/en.m4a" -map 0:a -c copy -hls_segment_filename "$dual/en%03d.ts" "$dual/en.m3u8"
+hls "$src" 0:v v video.m3u8
+hls "$src" 0:a ja ja.m3u8
+hls "$dual/en.m4a" 0:a en en.m3u8
 rm -f "$dual/en.m4a"
 cat > "$dual/index.m3u8" <<'M3U'
 #EXTM3U

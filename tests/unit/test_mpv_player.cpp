@@ -173,6 +173,7 @@ private slots:
         // The renditions of the playlist: named by language, the default one playing.
         const QStringList audio{QStringLiteral("Japanese||selected"), QStringLiteral("English|")};
         QVERIFY(TestEnv::waitFor([&] { return trackRows(*player, QStringLiteral("audio")) == audio; }, 20000));
+        QVERIFY(player->duration() > 25);  // the whole episode, not the last segments only
         player->selectAudioTrack(2);
         QVERIFY(TestEnv::waitFor([&] { return selectedTrackId(player->tracks(), QStringLiteral("audio")) == 2; }, 20000));
         QCOMPARE(coreValue(*player, "aid"), QStringLiteral("2"));
