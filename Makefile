@@ -21,7 +21,7 @@ $(FONT_STAMP):
 	@bash tools/fetch-fonts.sh .deps/fonts
 
 media: deps $(MEDIA_STAMP)
-$(MEDIA_STAMP): tools/make-demo-media.sh
+$(MEDIA_STAMP): tools/make-demo-media.sh tools/make-demo-tracks.sh
 	@bash tools/make-demo-media.sh demo-media
 
 build: setup

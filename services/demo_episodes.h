@@ -15,4 +15,7 @@ namespace DemoEpisodes {
 /// The title and episode whose stream is the broken demo stream in every episode service:
 /// episode 2 of the first title with twelve episodes out (one that both services carry).
 [[nodiscard]] bool isBrokenEpisode(const DemoCatalogue &catalogue, const DemoTitle &title, int number, qint64 now);
+/// Episode 3 of every title carries several tracks: its HLS stream has two audio renditions,
+/// and the Kaguya service also offers it as an MKV with embedded subtitle tracks.
+[[nodiscard]] constexpr bool isTracksEpisode(int number) { return number == 3; }
 }

@@ -23,6 +23,10 @@ inline QString sitePage(const QString &base, int id) { return QStringLiteral("%1
 inline QString hlsStream(const QString &base) { return base + QStringLiteral("/media/hls/index.m3u8"); }
 inline QString dashStream(const QString &base) { return base + QStringLiteral("/media/dash/manifest.mpd"); }
 inline QString mp4Stream(const QString &base) { return base + QStringLiteral("/media/demo.mp4"); }
+/// HLS whose audio comes in two renditions (Japanese, English).
+inline QString dualAudioStream(const QString &base) { return base + QStringLiteral("/media/dual/index.m3u8"); }
+/// MKV with two titled audio tracks, an ASS and an SRT subtitle track.
+inline QString tracksFile(const QString &base) { return base + QStringLiteral("/media/tracks.mkv"); }
 inline QString brokenStream(const QString &base) { return base + QStringLiteral("/media/broken.m3u8"); }
 inline QString subtitle(const QString &base, const QString &lang) { return QStringLiteral("%1/subs/%2.vtt").arg(base, lang); }
 }

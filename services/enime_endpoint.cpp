@@ -139,7 +139,10 @@ public:
         if (!title || key->number > title->airedCount(m_now()))
             return ServiceResponse::text("unknown source address", 404);
         const bool broken = DemoEpisodes::isBrokenEpisode(m_catalogue, *title, key->number, m_now());
-        return ServiceResponse::text((broken ? DemoUrls::brokenStream(m_base) : DemoUrls::hlsStream(m_base)).toUtf8());
+        const QString stream = broken                                          ? DemoUrls::brokenStream(m_base)
+                               : DemoEpisodes::isTracksEpisode(key->number) ? DemoUrls::dualAudioStream(m_base)
+                                                                            : DemoUrls::hlsStream(m_base);
+        return ServiceResponse::text(stream.toUtf8());
     }
 
 private:

@@ -94,7 +94,7 @@ public:
                     continue;
                 for (int n = 1; n <= row.episodeCount; ++n) {
                     if (sourceEpisodeId(title, row, n) == episodeId)
-                        return jsonAnswer(streamAnswer(DemoEpisodes::isBrokenEpisode(m_catalogue, title, n, m_now())));
+                        return jsonAnswer(streamAnswer(DemoEpisodes::isBrokenEpisode(m_catalogue, title, n, m_now()), n));
                 }
             }
         }
@@ -166,10 +166,12 @@ private:
         return episodes;
     }
 
-    [[nodiscard]] QJsonObject streamAnswer(bool broken) const
+    [[nodiscard]] QJsonObject streamAnswer(bool broken, int number) const
     {
-        const QJsonArray sources{
-            QJsonObject{{QStringLiteral("file"), broken ? DemoUrls::brokenStream(m_base) : DemoUrls::hlsStream(m_base)},
+        const bool tracks = DemoEpisodes::isTracksEpisode(number);
+        const QString hls = broken ? DemoUrls::brokenStream(m_base) : tracks ? DemoUrls::dualAudioStream(m_base) : DemoUrls::hlsStream(m_base);
+        QJsonArray sources{
+            QJsonObject{{QStringLiteral("file"), hls},
                         {QStringLiteral("type"), QStringLiteral("hls")},
                         {QStringLiteral("label"), QStringLiteral("1080p")}},
             QJsonObject{{QStringLiteral("file"), DemoUrls::dashStream(m_base)},
@@ -177,6 +179,10 @@ private:
                         {QStringLiteral("label"), QStringLiteral("720p")}},
             QJsonObject{{QStringLiteral("file"), DemoUrls::mp4Stream(m_base)}, {QStringLiteral("type"), QStringLiteral("mp4")}},
         };
+        if (tracks)
+            sources.append(QJsonObject{{QStringLiteral("file"), DemoUrls::tracksFile(m_base)},
+                                       {QStringLiteral("type"), QStringLiteral("mkv")},
+                                       {QStringLiteral("label"), QStringLiteral("MKV")}});
         const QJsonArray subtitles{
             QJsonObject{{QStringLiteral("file"), DemoUrls::subtitle(m_base, QStringLiteral("en"))},
                         {QStringLiteral("lang"), QStringLiteral("en")},

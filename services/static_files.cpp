@@ -12,6 +12,7 @@ QByteArray contentTypeFor(const QString &fileName)
         {".m4s", "video/iso.segment"},              {".mp4", "video/mp4"},      {".vtt", "text/vtt; charset=utf-8"},
         {".png", "image/png"},                      {".jpg", "image/jpeg"},     {".svg", "image/svg+xml"},
         {".html", "text/html; charset=utf-8"},      {".json", "application/json"}, {".xml", "text/xml; charset=utf-8"},
+        {".mkv", "video/x-matroska"},
     };
     for (const auto &[suffix, type] : types) {
         if (fileName.endsWith(suffix))

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Generates the demo streams (MP4, HLS, DASH) and WebVTT subtitles with ffmpeg.
+# Generates the demo streams (MP4, HLS, DASH, and those with several tracks) and WebVTT subtitles with ffmpeg.
 set -euo pipefail
 out="$1"
 mkdir -p "$out/media/hls" "$out/media/dash" "$out/subs"
@@ -67,4 +67,5 @@ cat > "$out/play.html" <<'HTML'
 </script>
 </body></html>
 HTML
+bash "$(dirname "$0")/make-demo-tracks.sh" "$out"
 touch "$out/.complete"

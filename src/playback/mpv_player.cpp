@@ -1,19 +1,26 @@
 #include "playback/mpv_player.h"
+#include "core/app_config.h"
 #include "core/log.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QCoro/QCoroSignal>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
 #include <mpv/client.h>
 
 namespace {
-enum Observed : uint64_t { TimePos = 1, Duration, CacheTime, Pause, Speed, Mute, Volume, Width };
+enum Observed : uint64_t { TimePos = 1, Duration, CacheTime, Pause, Speed, Mute, Volume, Width, TrackList, SubDelay, SubVisibility };
 
 void onWakeup(void *context)
 {
     // Called on an mpv thread: hand over to the player's thread.
     QMetaObject::invokeMethod(static_cast<QObject *>(context), "drainEvents", Qt::QueuedConnection);
+}
+
+bool isDecoderProbe(const QByteArray &prefix, const QString &text)
+{
+    return prefix == "vaapi" || prefix == "vdpau" || text.startsWith(QLatin1String("AVHWDeviceContext"));
 }
 
 QString capitalised(QString text)
@@ -98,12 +105,12 @@ void MpvPlayer::configure(Output output, const PlaybackLevels &levels)
         {"keep-open", "yes"},
         {"sid", "no"},
         {"sub-auto", "no"},
-        {"sub-visibility", "no"},
         {"osc", "no"},
         {"input-default-bindings", "no"},
         {"input-vo-keyboard", "no"},
         {"terminal", "no"},
-        {"hwdec", "no"},
+        // The safe decoders only; where none exists (or the setting is off) decoding stays in software.
+        {"hwdec", AppConfig::flag(QStringLiteral("hardwareDecoding"), true) ? "auto-safe" : "no"},
         {"hr-seek", "yes"},
         {"volume-max", "100"},
         {"audio-client-name", "ketra"},
@@ -125,6 +132,9 @@ void MpvPlayer::configure(Output output, const PlaybackLevels &levels)
     mpv_observe_property(h, Mute, "mute", MPV_FORMAT_FLAG);
     mpv_observe_property(h, Volume, "volume", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, Width, "width", MPV_FORMAT_INT64);
+    mpv_observe_property(h, TrackList, "track-list", MPV_FORMAT_NODE);
+    mpv_observe_property(h, SubDelay, "sub-delay", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(h, SubVisibility, "sub-visibility", MPV_FORMAT_FLAG);
 }
 
 void MpvPlayer::startLoading()
@@ -175,8 +185,11 @@ void MpvPlayer::drainEvents()
             break;
         case MPV_EVENT_LOG_MESSAGE: {
             const auto *message = static_cast<mpv_event_log_message *>(event->data);
-            m_lastLogError = QString::fromUtf8(message->text).trimmed();
-            qCDebug(lcPlayer).noquote() << "mpv" << message->prefix << m_lastLogError;
+            const QString text = QString::fromUtf8(message->text).trimmed();
+            qCDebug(lcPlayer).noquote() << "mpv" << message->prefix << text;
+            // Probing for a decoder in hardware fails loudly where there is none; it says nothing of the stream.
+            if (!isDecoderProbe(message->prefix, text))
+                m_lastLogError = text;
             break;
         }
         default:
@@ -199,7 +212,7 @@ void MpvPlayer::handleProperty(const mpv_event_property &property)
     const QByteArray name(property.name);
     if (name == "time-pos") {
         update(m_position, number, &MpvPlayer::positionChanged);
-        setSubtitleText(m_cues.textAt(qint64(m_position * 1000)));
+        refreshSubtitleText();
     } else if (name == "duration") {
         update(m_duration, number, &MpvPlayer::durationChanged);
     } else if (name == "demuxer-cache-time") {
@@ -212,6 +225,16 @@ void MpvPlayer::handleProperty(const mpv_event_property &property)
         update(m_muted, flag, &MpvPlayer::mutedChanged);
     } else if (name == "volume") {
         update(m_volume, has ? number : 100.0, &MpvPlayer::volumeChanged);
+    } else if (name == "track-list") {
+        const QList<MediaTrack> tracks = has && property.format == MPV_FORMAT_NODE ? parseTrackList(*static_cast<mpv_node *>(property.data)) : QList<MediaTrack>();
+        update(m_tracks, tracks, &MpvPlayer::tracksChanged);
+        refreshSubtitleText();
+    } else if (name == "sub-delay") {
+        update(m_subtitleDelay, number, &MpvPlayer::subtitleDelayChanged);
+        refreshSubtitleText();
+    } else if (name == "sub-visibility") {
+        update(m_subtitlesVisible, flag, &MpvPlayer::subtitlesVisibleChanged);
+        refreshSubtitleText();
     } else if (name == "width") {
         const bool video = has && property.format == MPV_FORMAT_INT64 && *static_cast<int64_t *>(property.data) > 0;
         update(m_hasVideo, video, &MpvPlayer::hasVideoChanged);
@@ -273,15 +296,52 @@ QCoro::Task<bool> MpvPlayer::waitOpened()
 void MpvPlayer::setSubtitles(QList<WebVttCue> cues)
 {
     m_cues = CueTrack(std::move(cues));
-    setSubtitleText(m_cues.textAt(qint64(m_position * 1000)));
+    refreshSubtitleText();
 }
 
-void MpvPlayer::setSubtitleText(const QString &text)
+void MpvPlayer::refreshSubtitleText()
 {
+    const bool overlay = m_subtitlesVisible && selectedTrackId(m_tracks, QStringLiteral("sub")) == 0;
+    const QString text = overlay ? m_cues.textAt(qint64(std::llround((m_position - m_subtitleDelay) * 1000))) : QString();
     if (text == m_subtitleText)
         return;
     m_subtitleText = text;
     emit subtitleTextChanged();
+}
+
+void MpvPlayer::selectAudioTrack(int id)
+{
+    int64_t track = id;
+    setProperty("aid", MPV_FORMAT_INT64, &track);
+}
+
+void MpvPlayer::selectSubtitleTrack(int id)
+{
+    if (id <= 0) {
+        command({"set", "sid", "no"});
+        return;
+    }
+    int64_t track = id;
+    setProperty("sid", MPV_FORMAT_INT64, &track);
+    // A paused core reads the new track's cues only from its next seek on: seek in place.
+    if (m_paused)
+        command({"seek", "0", "relative+exact"});
+}
+
+void MpvPlayer::setSubtitlesVisible(bool visible)
+{
+    int flag = visible;
+    setProperty("sub-visibility", MPV_FORMAT_FLAG, &flag);
+}
+
+void MpvPlayer::changeSubtitleDelay(double seconds)
+{
+    command({"add", "sub-delay", QByteArray::number(seconds)});
+}
+
+void MpvPlayer::setSubtitleScale(double scale)
+{
+    setProperty("sub-scale", MPV_FORMAT_DOUBLE, &scale);
 }
 
 QCoro::Task<> MpvPlayer::release()

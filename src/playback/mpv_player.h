@@ -1,5 +1,6 @@
 #pragma once
 #include "playback/cue_track.h"
+#include "playback/media_track.h"
 #include "playback/mpv_handle.h"
 
 #include <QCoro/QCoroTask>
@@ -16,7 +17,8 @@ struct PlaybackLevels {
 };
 
 /// One network stream played by libmpv. Video reaches the screen through a render item
-/// (MpvGlItem or MpvSoftwareItem) bound to it; subtitles are cues drawn by the application.
+/// (MpvGlItem or MpvSoftwareItem) bound to it. Subtitles are either cues drawn by the application
+/// (the services' WebVTT) or a subtitle track of the file, drawn by mpv so that ASS styling holds.
 class MpvPlayer : public QObject
 {
     Q_OBJECT
@@ -39,8 +41,13 @@ class MpvPlayer : public QObject
     Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY hasVideoChanged)
     /// True once the stream opened (or failed to).
     Q_PROPERTY(bool opened READ opened NOTIFY openedChanged)
-    /// The text of the cues due at the position.
+    /// The text of the cues due at the position (shifted by the subtitle delay); empty while
+    /// subtitles are hidden or a track of the file is shown instead.
     Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY subtitleTextChanged)
+    /// Subtitles shown, whoever draws them.
+    Q_PROPERTY(bool subtitlesVisible READ subtitlesVisible WRITE setSubtitlesVisible NOTIFY subtitlesVisibleChanged)
+    /// Seconds by which subtitles come later (negative: earlier), for both kinds.
+    Q_PROPERTY(double subtitleDelay READ subtitleDelay NOTIFY subtitleDelayChanged)
     /// Video frames drawn on screen so far.
     Q_PROPERTY(int renderedFrames READ renderedFrames NOTIFY renderedFramesChanged)
     /// The address played; empty until one is given.
@@ -76,6 +83,10 @@ public:
     [[nodiscard]] QString url() const { return m_url; }
     [[nodiscard]] QString formatHint() const { return m_hint; }
     [[nodiscard]] PlaybackLevels levels() const { return {m_volume, m_muted, m_speed}; }
+    /// Every track of the file, as mpv last reported them.
+    [[nodiscard]] const QList<MediaTrack> &tracks() const { return m_tracks; }
+    [[nodiscard]] bool subtitlesVisible() const { return m_subtitlesVisible; }
+    [[nodiscard]] double subtitleDelay() const { return m_subtitleDelay; }
 
     void setPaused(bool paused);
     void setSpeed(double speed);
@@ -109,6 +120,15 @@ public:
     };
     /// Replaces the subtitle cues.
     void setSubtitles(QList<WebVttCue> cues);
+    /// Plays the audio track `id` of the file.
+    void selectAudioTrack(int id);
+    /// Shows the subtitle track `id` of the file, drawn by mpv; 0 shows none (the cues instead).
+    void selectSubtitleTrack(int id);
+    void setSubtitlesVisible(bool visible);
+    /// Shifts the subtitle delay by `seconds`.
+    void changeSubtitleDelay(double seconds);
+    /// The size of subtitles drawn by mpv, as a factor of their own.
+    void setSubtitleScale(double scale);
     /// Stops playback and lets the core go; completes once the core has ended (unless a render
     /// item still holds it, which ends it when it lets go).
     QCoro::Task<> release();
@@ -132,6 +152,10 @@ signals:
     void hasVideoChanged();
     void openedChanged();
     void subtitleTextChanged();
+    void subtitlesVisibleChanged();
+    void subtitleDelayChanged();
+    /// The tracks of the file or the selection among them changed.
+    void tracksChanged();
     void renderedFramesChanged();
     void urlChanged();
 
@@ -144,7 +168,7 @@ private:
     void handleProperty(const struct mpv_event_property &property);
     void handleEndFile(const struct mpv_event_end_file &end);
     void setOpened(const QString &errorText);
-    void setSubtitleText(const QString &text);
+    void refreshSubtitleText();
     void command(const QList<QByteArray> &args);
     void setProperty(const char *name, int format, void *data);
 
@@ -166,6 +190,9 @@ private:
     bool m_hasVideo = false;
     bool m_opened = false;
     QString m_subtitleText;
+    bool m_subtitlesVisible = true;
+    double m_subtitleDelay = 0;
+    QList<MediaTrack> m_tracks;
     int m_renderedFrames = 0;
     CueTrack m_cues;
     QList<OpenedAwaiter *> m_openWaiters;

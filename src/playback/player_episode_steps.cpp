@@ -6,6 +6,7 @@
 QCoro::Task<> PlayerPageState::loadProviders()
 {
     QPointer self(this);
+    clearFailedStep(Providers);
     QList<Provider> providers;
     QString failure;
     try {
@@ -20,7 +21,7 @@ QCoro::Task<> PlayerPageState::loadProviders()
         co_return;
     m_episodesLoading = false;
     if (!failure.isEmpty()) {
-        fail(failure);
+        fail(failure, {}, Providers);
         co_return;
     }
     m_providers = providers;

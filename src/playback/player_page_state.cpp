@@ -7,6 +7,7 @@
 #include "core/instances.h"
 #include "core/log.h"
 #include "core/media_fields.h"
+#include "core/preferences.h"
 #include "core/web_address.h"
 #include "net/launchers.h"
 #include "playback/position_store.h"
@@ -21,10 +22,13 @@ PlayerPageState::PlayerPageState(QObject *parent)
     , m_labels(new SelectorModel(this))
     , m_genres(new SelectorModel(this))
     , m_segments(new SelectorModel(this))
-    , m_items{new SelectorModel(this), new SelectorModel(this), new SelectorModel(this), new SelectorModel(this)}
+    , m_items{new SelectorModel(this), new SelectorModel(this), new SelectorModel(this), new SelectorModel(this), new SelectorModel(this)}
 {
+    connect(m_slot, &StreamSlot::changed, this, &PlayerPageState::followStream);
     connect(m_slot, &StreamSlot::changed, this, &PlayerPageState::stateChanged);
     connect(m_positions, &PositionTracker::episodeWatched, this, &PlayerPageState::reportWatched);
+    if (Preferences *prefs = Instances::sp())
+        m_subtitleSize = std::clamp(prefs->value(QStringLiteral("subtitleSize")).toInt(1), 0, int(subtitleSizes().size()) - 1);
     // Desktop stand-in for "not playing in the background": a hidden or suspended application pauses.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (player() && (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended))
@@ -123,11 +127,35 @@ void PlayerPageState::rebuild()
     refreshSelectors();
 }
 
-void PlayerPageState::fail(const QString &text, const QString &detail)
+void PlayerPageState::fail(const QString &text, const QString &detail, int step)
 {
     qCWarning(lcPlayer).noquote() << (detail.isEmpty() ? text : text + QStringLiteral(": ") + detail);
     m_failure = text;
+    m_failedStep = step;
     rebuild();
+}
+
+void PlayerPageState::clearFailedStep(int step)
+{
+    if (m_failedStep == step)
+        m_failedStep = -1;
+}
+
+void PlayerPageState::retry(int selector)
+{
+    if (selector != m_failedStep)
+        return;
+    m_failure.clear();
+    clearFailedStep(selector);
+    if (selector == Providers) {
+        m_episodesLoading = true;
+        rebuild();
+        spawn(loadProviders());
+    } else if (selector == Sources) {
+        spawn(getSources());
+    } else if (selector == Subtitles && m_currentSubtitle) {
+        spawn(changeSubtitle(*m_currentSubtitle));
+    }
 }
 
 QString PlayerPageState::videoMessage() const
@@ -145,6 +173,14 @@ QString PlayerPageState::videoMessage() const
     return QStringLiteral("loading\u00B7\u00B7\u00B7");
 }
 
+namespace {
+/// The id of the `index`-th track; 0 (none) out of range.
+int trackAt(const QList<MediaTrack> &tracks, int index)
+{
+    return index >= 0 && index < tracks.size() ? tracks.at(index).id : 0;
+}
+}
+
 void PlayerPageState::choose(int selector, int index)
 {
     auto valid = [index](const auto &list) { return list && index >= 0 && index < list->size(); };
@@ -156,6 +192,10 @@ void PlayerPageState::choose(int selector, int index)
         spawn(changeSource(m_sources->at(index)));
     else if (selector == Subtitles && valid(m_subtitles))
         spawn(changeSubtitle(m_subtitles->at(index)));
+    else if (selector == Subtitles && index >= 0)
+        chooseFileSubtitle(trackAt(playerTracks(QStringLiteral("sub")), index - int(m_subtitles.value_or(QList<Subtitle>()).size())));
+    else if (selector == Audio && player())
+        player()->selectAudioTrack(trackAt(playerTracks(QStringLiteral("audio")), index));
 }
 
 QString PlayerPageState::webPlayerAddress() const

@@ -5,9 +5,11 @@
 #include "playback/position_tracker.h"
 #include "playback/selector_model.h"
 #include "playback/stream_slot.h"
+#include "playback/track_keys.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -53,12 +55,18 @@ class PlayerPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(SelectorModel *labels READ labels CONSTANT)
     /// The genre chips: text.
     Q_PROPERTY(SelectorModel *genres READ genres CONSTANT)
-    /// The selector rows shown: name, text (title), detail (current choice), busy, selector.
+    /// The selector rows shown: name, text (title), detail (current choice), busy, failed, selector.
     Q_PROPERTY(SelectorModel *segments READ segments CONSTANT)
+    /// The subtitle size step, 0 to 2 (see subtitleSizes); kept in the preferences.
+    Q_PROPERTY(int subtitleSize READ subtitleSize WRITE setSubtitleSize NOTIFY subtitleLookChanged)
+    /// The factor of the subtitle size step, for the application's overlay and for mpv.
+    Q_PROPERTY(double subtitleScale READ subtitleScale NOTIFY subtitleLookChanged)
+    /// The names of the subtitle size steps.
+    Q_PROPERTY(QStringList subtitleSizes READ subtitleSizes CONSTANT)
 
 public:
-    /// The four lists the user chooses from.
-    enum Selector { Providers, Episodes, Sources, Subtitles };
+    /// The lists the user chooses from.
+    enum Selector { Providers, Episodes, Sources, Subtitles, Audio };
     Q_ENUM(Selector)
 
     explicit PlayerPageState(QObject *parent = nullptr);
@@ -104,10 +112,17 @@ public:
     [[nodiscard]] SelectorModel *labels() const { return m_labels; }
     [[nodiscard]] SelectorModel *genres() const { return m_genres; }
     [[nodiscard]] SelectorModel *segments() const { return m_segments; }
+    [[nodiscard]] int subtitleSize() const { return m_subtitleSize; }
+    void setSubtitleSize(int size);
+    [[nodiscard]] double subtitleScale() const;
+    [[nodiscard]] static QStringList subtitleSizes();
+    /// The subtitle track of the file that mpv draws; 0 when none is (the services' cues are used).
+    [[nodiscard]] int fileSubtitle() const;
     /// The cells of the selector sheet over `selector`: text, and for providers the detail.
     [[nodiscard]] Q_INVOKABLE SelectorModel *items(int selector) const;
-    /// A tap on a selector row: true when its selector may open; a busy row shows "LOADING···".
-    Q_INVOKABLE bool tapSegment(int selector) const;
+    /// A tap on a selector row: true when its selector may open; a busy row shows "LOADING···", a
+    /// failed row repeats its step.
+    Q_INVOKABLE bool tapSegment(int selector);
     /// True when there is a stream to cast; otherwise shows "Empty Source".
     Q_INVOKABLE bool canCast() const;
     /// The current stream's address (the casting dialog's input); empty unless http or https.
@@ -131,6 +146,14 @@ public:
 
     /// The choice made in a selector sheet: the `index`-th item of `selector`; not waited for.
     Q_INVOKABLE void choose(int selector, int index);
+    /// Repeats the failed step of the row of `selector`.
+    Q_INVOKABLE void retry(int selector);
+    /// Shows the subtitle track `id` of the file, drawn by mpv, in place of the services' cues.
+    void chooseFileSubtitle(int id);
+    /// A key of the tracks (Qt::Key with its modifiers); answers whether it was one.
+    Q_INVOKABLE bool handleTrackKey(int key, int modifiers);
+    /// The keys of the tracks as {keys, description}.
+    [[nodiscard]] Q_INVOKABLE static QVariantList trackKeys();
     /// The outside web player's address for the current stream and subtitle.
     [[nodiscard]] Q_INVOKABLE QString webPlayerAddress() const;
     /// Opens the current stream in the outside web player.
@@ -143,10 +166,20 @@ signals:
     void posChanged();
     void headlessChanged();
     void stateChanged();
+    void subtitleLookChanged();
 
 private:
     void mergeEnimeAnime();
-    void fail(const QString &text, const QString &detail = {});
+    void fail(const QString &text, const QString &detail = {}, int step = -1);
+    void clearFailedStep(int step);
+    void followStream();
+    void applySubtitleLook(MpvPlayer *player) const;
+    void pickFileSubtitle();
+    void cycleSubtitle();
+    void cycleAudio();
+    void runTrackAction(TrackAction action);
+    [[nodiscard]] QList<MediaTrack> playerTracks(const QString &type) const;
+    [[nodiscard]] QString currentSubtitleText() const;
     void rebuild();
     void refreshProfile();
     void refreshSelectors();
@@ -182,7 +215,14 @@ private:
     SelectorModel *m_labels;
     SelectorModel *m_genres;
     SelectorModel *m_segments;
-    SelectorModel *m_items[4];
+    SelectorModel *m_items[5];
+    /// The selector whose load failed last; -1 for none.
+    int m_failedStep = -1;
+    int m_subtitleSize = 1;
+    bool m_subtitlesVisible = true;
+    /// The next stream shows a subtitle track of its file, having no cues of the services.
+    bool m_wantsFileSubtitle = false;
+    QPointer<MpvPlayer> m_followed;
     // The streams of the latest episode and the file of the latest subtitle choice win.
     LatestAnswer m_episodeAnswer{this};
     LatestAnswer m_subtitleAnswer{this};

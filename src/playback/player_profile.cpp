@@ -70,17 +70,26 @@ void PlayerPageState::refreshProfile()
 QList<SelectorRow> PlayerPageState::segmentRows() const
 {
     QList<SelectorRow> out;
-    out.append({QStringLiteral("providers"), countTitle(QStringLiteral("Providers"), m_providers),
-                m_currentProvider ? m_currentProvider->name : QString(), segmentBusy(Providers), Providers});
+    auto row = [this, &out](const char *name, const QString &title, const QString &current, int selector) {
+        out.append({QLatin1String(name), title, current, segmentBusy(selector), selector, m_failedStep == selector});
+    };
+    row("providers", countTitle(QStringLiteral("Providers"), m_providers), m_currentProvider ? m_currentProvider->name : QString(), Providers);
     if (m_currentProvider)
-        out.append({QStringLiteral("episodes"), countTitle(QStringLiteral("Episodes"), std::optional(m_episodes.value_or(QList<Episode>()))),
-                    m_currentEpisode ? m_currentEpisode->name : QString(), segmentBusy(Episodes), Episodes});
+        row("episodes", countTitle(QStringLiteral("Episodes"), std::optional(m_episodes.value_or(QList<Episode>()))),
+            m_currentEpisode ? m_currentEpisode->name : QString(), Episodes);
     if (m_currentEpisode)
-        out.append({QStringLiteral("sources"), countTitle(QStringLiteral("Sources"), m_sources),
-                    m_currentSource ? m_currentSource->shownLabel() : QString(), segmentBusy(Sources), Sources});
-    if (m_subtitles)
-        out.append({QStringLiteral("subtitles"), countTitle(QStringLiteral("Subtitles"), m_subtitles),
-                    m_currentSubtitle ? m_currentSubtitle->language : QString(), segmentBusy(Subtitles), Subtitles});
+        row("sources", countTitle(QStringLiteral("Sources"), m_sources), m_currentSource ? m_currentSource->shownLabel() : QString(), Sources);
+    // The services' tracks and those of the file, in one list.
+    const QList<MediaTrack> fileSubtitles = playerTracks(QStringLiteral("sub"));
+    if (m_subtitles || !fileSubtitles.isEmpty()) {
+        const QList<QString> all(m_subtitles.value_or(QList<Subtitle>()).size() + fileSubtitles.size());
+        row("subtitles", countTitle(QStringLiteral("Subtitles"), std::optional(all)), currentSubtitleText(), Subtitles);
+    }
+    const QList<MediaTrack> audio = playerTracks(QStringLiteral("audio"));
+    if (audio.size() > 1) {
+        const auto current = std::find_if(audio.begin(), audio.end(), [](const MediaTrack &t) { return t.selected; });
+        row("audio", countTitle(QStringLiteral("Audio"), std::optional(audio)), current != audio.end() ? current->label() : QString(), Audio);
+    }
     return out;
 }
 
@@ -95,12 +104,38 @@ void PlayerPageState::refreshSelectors()
         return SelectorRow{{}, e.name, m_source ? m_source->episodeNote(e) : QString(), false, -1};
     }));
     m_items[Sources]->setRows(cells(m_sources, [](const Stream &s) { return SelectorRow{{}, s.shownLabel(), {}, false, -1}; }));
-    m_items[Subtitles]->setRows(cells(m_subtitles, [](const Subtitle &s) { return SelectorRow{{}, s.language, {}, false, -1}; }));
+    QList<SelectorRow> subtitles = cells(m_subtitles, [](const Subtitle &s) { return SelectorRow{{}, s.language, {}, false, -1}; });
+    for (const MediaTrack &track : playerTracks(QStringLiteral("sub")))
+        subtitles.append(SelectorRow{{}, track.label() + QStringLiteral(" (") + track.formatName() + u')', {}, false, -1});
+    m_items[Subtitles]->setRows(subtitles);
+    m_items[Audio]->setRows(cells(std::optional(playerTracks(QStringLiteral("audio"))),
+                                  [](const MediaTrack &t) { return SelectorRow{{}, t.label(), {}, false, -1}; }));
+}
+
+QList<MediaTrack> PlayerPageState::playerTracks(const QString &type) const
+{
+    return player() ? tracksOfType(player()->tracks(), type) : QList<MediaTrack>();
+}
+
+int PlayerPageState::fileSubtitle() const
+{
+    return player() ? selectedTrackId(player()->tracks(), QStringLiteral("sub")) : 0;
+}
+
+QString PlayerPageState::currentSubtitleText() const
+{
+    if (const int id = fileSubtitle()) {
+        for (const MediaTrack &track : playerTracks(QStringLiteral("sub"))) {
+            if (track.id == id)
+                return track.label();
+        }
+    }
+    return m_currentSubtitle ? m_currentSubtitle->language : QString();
 }
 
 SelectorModel *PlayerPageState::items(int selector) const
 {
-    return selector >= Providers && selector <= Subtitles ? m_items[selector] : nullptr;
+    return selector >= Providers && selector <= Audio ? m_items[selector] : nullptr;
 }
 
 bool PlayerPageState::segmentBusy(int selector) const
@@ -110,8 +145,12 @@ bool PlayerPageState::segmentBusy(int selector) const
     return (selector == Sources || selector == Subtitles) && m_sourcesLoading;
 }
 
-bool PlayerPageState::tapSegment(int selector) const
+bool PlayerPageState::tapSegment(int selector)
 {
+    if (selector == m_failedStep) {
+        retry(selector);
+        return false;
+    }
     if (!segmentBusy(selector))
         return true;
     showPrimaryToast(QStringLiteral("LOADING\u00B7\u00B7\u00B7"));

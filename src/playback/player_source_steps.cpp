@@ -9,6 +9,7 @@
 QCoro::Task<> PlayerPageState::getSources()
 {
     const LatestAnswer::Ticket ticket = m_episodeAnswer.take();
+    clearFailedStep(Sources);
     m_sourcesLoading = true;
     rebuild();
     EpisodeStreams answer;
@@ -26,7 +27,7 @@ QCoro::Task<> PlayerPageState::getSources()
     }
     m_sourcesLoading = false;
     if (!failure.isEmpty()) {
-        fail(failure);
+        fail(failure, {}, Sources);
         co_return;
     }
     m_sources = answer.streams;
@@ -59,6 +60,7 @@ QCoro::Task<> PlayerPageState::playVideo()
     }
     m_videoLoading = true;
     m_sourcesLoading = false;
+    m_wantsFileSubtitle = false;
     m_refusal.clear();
     rebuild();
     const Stream source = m_currentSource.value_or(Stream());
@@ -82,18 +84,28 @@ QCoro::Task<> PlayerPageState::playVideo()
     if (outcome == StreamSlot::Outcome::Refused)
         m_refusal = QStringLiteral("This address cannot be played");
     rebuild();
+    if (outcome != StreamSlot::Outcome::Opened && outcome != StreamSlot::Outcome::Failed)
+        co_return;
     if (outcome == StreamSlot::Outcome::Opened)
         resumeAndFollow();
-    if (m_currentSubtitle && (outcome == StreamSlot::Outcome::Opened || outcome == StreamSlot::Outcome::Failed)) {
+    if (m_currentSubtitle) {
         auto next = changeSubtitle(*m_currentSubtitle);
         co_await std::move(next);
+    } else {
+        // No subtitle of the services: the file's own, once mpv has listed its tracks.
+        m_wantsFileSubtitle = true;
+        pickFileSubtitle();
     }
 }
 
 QCoro::Task<> PlayerPageState::changeSubtitle(Subtitle subtitle)
 {
     const LatestAnswer::Ticket ticket = m_subtitleAnswer.take();
+    clearFailedStep(Subtitles);
     const QPointer<MpvPlayer> target = player();
+    // The services' subtitles are drawn by the application, in place of any track of the file.
+    if (target)
+        target->selectSubtitleTrack(0);
     if (!target || target->hasError()) {
         m_currentSubtitle = subtitle;
         rebuild();
@@ -117,9 +129,9 @@ QCoro::Task<> PlayerPageState::changeSubtitle(Subtitle subtitle)
     const WebVttFile file = error ? WebVttFile() : parseWebVtt(text);
     target->setSubtitles(file.cues);
     if (error)
-        fail(error->text(), error->detail());
+        fail(error->text(), error->detail(), Subtitles);
     else if (!file.valid)
-        fail(QStringLiteral("Failed to load the subtitle"));
+        fail(QStringLiteral("Failed to load the subtitle"), {}, Subtitles);
     else
         rebuild();
 }

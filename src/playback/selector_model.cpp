@@ -20,6 +20,8 @@ QVariant SelectorModel::data(const QModelIndex &index, int role) const
         return row.detail;
     case BusyRole:
         return row.busy;
+    case FailedRole:
+        return row.failed;
     case SelectorRole:
         return row.selector;
     default:
@@ -29,7 +31,7 @@ QVariant SelectorModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> SelectorModel::roleNames() const
 {
-    return {{NameRole, "name"}, {TextRole, "text"}, {DetailRole, "detail"}, {BusyRole, "busy"}, {SelectorRole, "selector"}};
+    return {{NameRole, "name"}, {TextRole, "text"}, {DetailRole, "detail"}, {BusyRole, "busy"}, {FailedRole, "failed"}, {SelectorRole, "selector"}};
 }
 
 void SelectorModel::setRows(const QList<SelectorRow> &rows)

@@ -16,6 +16,8 @@ struct SelectorRow {
     bool busy = false;
     /// The selector the row opens (PlayerPageState::Selector); -1 for none.
     int selector = -1;
+    /// Loading the row's list failed; a tap repeats it.
+    bool failed = false;
 
     bool operator==(const SelectorRow &) const = default;
 };
@@ -39,6 +41,8 @@ public:
         DetailRole,
         /// SelectorRow::busy.
         BusyRole,
+        /// SelectorRow::failed.
+        FailedRole,
         /// SelectorRow::selector.
         SelectorRole,
     };

@@ -788,6 +788,80 @@ private slots:
         QVERIFY(!state->player());
     }
 
+    void aFailedRowOffersRetryThatRepeatsItsStep_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("selector");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("providers") << QStringLiteral("/kaguya/rest/v1/kaguya_anime_source") << int(PlayerPageState::Providers)
+                                   << QStringLiteral("providers");
+        QTest::newRow("sources") << QStringLiteral("/kaguya-server/server/source") << int(PlayerPageState::Sources) << QStringLiteral("sources");
+        QTest::newRow("subtitle") << QStringLiteral("/subs/flaky.vtt") << int(PlayerPageState::Subtitles) << QStringLiteral("subtitles");
+    }
+
+    void aFailedRowOffersRetryThatRepeatsItsStep()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, selector);
+        QFETCH(QString, row);
+        QFile vtt(QStringLiteral(KETRA_DEMO_MEDIA_DIR "/subs/en.vtt"));
+        QVERIFY(vtt.open(QIODevice::ReadOnly));
+        const QByteArray cues = vtt.readAll();
+        QJsonObject streams = defaultStreams();
+        streams.insert(QStringLiteral("subtitles"), QJsonArray{language(QStringLiteral("English"), m_api->url(QStringLiteral("/subs/flaky.vtt")))});
+        m_streams.insert(QStringLiteral("gogo-ep1"), streams);
+        m_api->answer(QStringLiteral("/subs/flaky.vtt"), CannedAnswer{200, "text/vtt", cues});
+        // The step's service fails once, then answers as before.
+        int failures = 1;
+        const auto normal = [this, &path, &cues](const LocalServer::Seen &seen) {
+            if (path.startsWith(QLatin1String("/kaguya/")))
+                return CannedAnswer{200, "application/json", toJson(m_rows)};
+            if (path.startsWith(QLatin1String("/subs/")))
+                return CannedAnswer{200, "text/vtt", cues};
+            const QString episode = QUrlQuery(seen.query).queryItemValue(QStringLiteral("episode_id"));
+            return CannedAnswer{200, "application/json", toJson(m_streams.value(episode, defaultStreams()))};
+        };
+        m_api->answer(path, [&failures, normal](const LocalServer::Seen &seen) {
+            return failures-- > 0 ? CannedAnswer{500, "text/plain", "down"} : normal(seen);
+        });
+        const auto state = open(anilistRecord());
+        auto failed = [&] {
+            for (const SelectorRow &r : state->segments()->rows()) {
+                if (r.name == row)
+                    return r.failed;
+            }
+            return false;
+        };
+        QVERIFY(TestEnv::waitFor(failed, 20000));
+        for (const SelectorRow &r : state->segments()->rows())
+            QCOMPARE(r.failed, r.name == row);
+        const int asked = int(apiPaths(path).size());
+        // A tap on the failed row repeats that step instead of opening its list.
+        QVERIFY(!state->tapSegment(selector));
+        QVERIFY(TestEnv::waitFor([&] { return !failed(); }));
+        QVERIFY(playing(*state));
+        QVERIFY(TestEnv::waitFor([&] { return state->failure().isEmpty() && state->currentSubtitle().has_value(); }, 20000));
+        QCOMPARE(apiPaths(path).size(), asked + 1);
+        state->player()->setPaused(true);
+        state->player()->seekTo(1);
+        QVERIFY(TestEnv::waitFor([&] { return !state->player()->subtitleText().isEmpty(); }, 20000));
+        // A row that did not fail opens its list as before.
+        QVERIFY(state->tapSegment(selector));
+    }
+
+    void aFileWithoutServiceSubtitlesShowsItsOwnDefaultTrack()
+    {
+        m_streams.insert(QStringLiteral("gogo-ep1"),
+                         QJsonObject{{QStringLiteral("sources"), QJsonArray{QJsonObject{{QStringLiteral("file"), media(QStringLiteral("/media/tracks.mkv"))},
+                                                                                         {QStringLiteral("type"), QStringLiteral("mkv")}}}}});
+        const auto state = open(anilistRecord());
+        QVERIFY(playing(*state));
+        QVERIFY(TestEnv::waitFor([&] { return state->fileSubtitle() == 1; }, 20000));
+        QCOMPARE(textsOf(state->items(PlayerPageState::Subtitles)),
+                 (QStringList{QStringLiteral("English · Signs & Songs (ASS)"), QStringLiteral("Spanish (SRT)")}));
+        QCOMPARE(textsOf(state->items(PlayerPageState::Audio)), (QStringList{QStringLiteral("Japanese · Original"), QStringLiteral("English · Dub")}));
+    }
+
     void lateAnswersForAnOldEpisodeAreDropped()
     {
         GatedServer slow;

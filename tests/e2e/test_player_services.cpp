@@ -13,11 +13,38 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <mpv/client.h>
 
 // The playback controller against ketra-services, the stand-in of every outside service, for a
 // record of each shape; real libmpv plays the demo streams with video to nowhere.
 
 namespace {
+QString coreValue(const MpvPlayer &player, const char *name)
+{
+    char *value = mpv_get_property_string(player.handle()->get(), name);
+    const QString text = QString::fromUtf8(value);
+    mpv_free(value);
+    return text;
+}
+
+QStringList textsOf(const SelectorModel *model)
+{
+    QStringList out;
+    for (const SelectorRow &row : model->rows())
+        out.append(row.text);
+    return out;
+}
+
+/// "title|current choice" of the selector row `name`; empty while there is none.
+QString segment(const PlayerPageState &state, const QString &name)
+{
+    for (const SelectorRow &row : state.segments()->rows()) {
+        if (row.name == name)
+            return row.text + u'|' + row.detail;
+    }
+    return {};
+}
+
 QJsonValue fetch(QCoro::Task<QJsonValue> task)
 {
     const auto result = TestEnv::run(std::move(task));
@@ -159,6 +186,85 @@ private slots:
         QVERIFY(!state->player()->hasError());
         QVERIFY(advancing(*state->player()));
         QVERIFY(TestEnv::waitFor([&] { return field(state->currentSubtitle(), &Subtitle::language) == QStringLiteral("English"); }));
+    }
+
+    void demoEpisodeWithTracksOffersAudioAndEmbeddedSubtitles()
+    {
+        const QJsonObject release = recentWithIdRemainder(0);
+        auto state = std::make_unique<PlayerPageState>();
+        state->setHeadless(true);
+        state->setRecord(MediaRecord::create({{QStringLiteral("id"), release[u"anime"][u"anilistId"]},
+                                              {QStringLiteral("title"), release[u"anime"][u"title"]}}));
+        state->setPos(3);
+        state->start();
+        QVERIFY(playing(*state));
+        QCOMPARE(state->currentEpisodeNumber(), 3);
+        QVERIFY(state->player()->url().endsWith(QStringLiteral("/media/dual/index.m3u8")));
+
+        // Two audio renditions: the "Audio" selector, a choice, and "#" going round.
+        QVERIFY(TestEnv::waitFor([&] { return segment(*state, QStringLiteral("audio")) == QStringLiteral("Audio (2)|Japanese"); }, 20000));
+        QCOMPARE(textsOf(state->items(PlayerPageState::Audio)), (QStringList{QStringLiteral("Japanese"), QStringLiteral("English")}));
+        state->choose(PlayerPageState::Audio, 1);
+        QVERIFY(TestEnv::waitFor([&] { return segment(*state, QStringLiteral("audio")) == QStringLiteral("Audio (2)|English"); }, 20000));
+        QCOMPARE(coreValue(*state->player(), "aid"), QStringLiteral("2"));
+        QVERIFY(state->handleTrackKey(Qt::Key_NumberSign, Qt::ShiftModifier));
+        QVERIFY(TestEnv::waitFor([&] { return segment(*state, QStringLiteral("audio")) == QStringLiteral("Audio (2)|Japanese"); }, 20000));
+
+        // The MKV of the episode: its subtitle tracks are listed after the services' ones.
+        state->choose(PlayerPageState::Sources, int(fields(state->sources(), &Stream::type).indexOf(QStringLiteral("mkv"))));
+        QVERIFY(TestEnv::waitFor([&] { return state->stream() && state->stream()->url().endsWith(QStringLiteral("/media/tracks.mkv")); }));
+        QVERIFY(playing(*state));
+        const QStringList subtitles{QStringLiteral("English"), QStringLiteral("Spanish"), QStringLiteral("English · Signs & Songs (ASS)"),
+                                    QStringLiteral("Spanish (SRT)")};
+        QVERIFY(TestEnv::waitFor([&] { return textsOf(state->items(PlayerPageState::Subtitles)) == subtitles; }, 20000));
+        QVERIFY(TestEnv::waitFor([&] { return segment(*state, QStringLiteral("subtitles")) == QStringLiteral("Subtitles (4)|English"); }));
+        QCOMPARE(state->fileSubtitle(), 0);
+        QVERIFY(TestEnv::waitFor([&] { return segment(*state, QStringLiteral("audio")) == QStringLiteral("Audio (2)|Japanese · Original"); }));
+        MpvPlayer *player = state->player();
+        player->setPaused(true);
+        player->seekTo(1);
+        QVERIFY(TestEnv::waitFor([&] { return player->subtitleText() == QStringLiteral("The lanterns are lit along the river."); }, 20000));
+
+        // The ASS track: drawn by mpv, the application's own text gone.
+        state->choose(PlayerPageState::Subtitles, 2);
+        QVERIFY(TestEnv::waitFor([&] { return state->fileSubtitle() == 1; }, 20000));
+        QCOMPARE(segment(*state, QStringLiteral("subtitles")), QStringLiteral("Subtitles (4)|English · Signs & Songs"));
+        QCOMPARE(player->subtitleText(), QString());
+        QVERIFY(TestEnv::waitFor([&] { return coreValue(*player, "sub-text").contains(QStringLiteral("RIVER STATION")); }, 20000));
+
+        // "j" goes on to the SRT track, then round to the first of the services.
+        QVERIFY(state->handleTrackKey(Qt::Key_J, Qt::NoModifier));
+        QVERIFY(TestEnv::waitFor([&] { return state->fileSubtitle() == 2; }, 20000));
+        QVERIFY(state->handleTrackKey(Qt::Key_J, Qt::NoModifier));
+        QVERIFY(TestEnv::waitFor([&] { return state->fileSubtitle() == 0 && !player->subtitleText().isEmpty(); }, 20000));
+        QCOMPARE(coreValue(*player, "sid"), QStringLiteral("no"));
+        QCOMPARE(field(state->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
+
+        // "v" hides and shows; "z" and "x" move by 100 ms.
+        QVERIFY(state->handleTrackKey(Qt::Key_V, Qt::NoModifier));
+        QVERIFY(TestEnv::waitFor([&] { return !player->subtitlesVisible() && player->subtitleText().isEmpty(); }));
+        QVERIFY(state->handleTrackKey(Qt::Key_V, Qt::NoModifier));
+        QVERIFY(TestEnv::waitFor([&] { return player->subtitlesVisible() && !player->subtitleText().isEmpty(); }));
+        for (const Qt::Key key : {Qt::Key_X, Qt::Key_X, Qt::Key_X, Qt::Key_Z})
+            QVERIFY(state->handleTrackKey(key, Qt::NoModifier));
+        QVERIFY(TestEnv::waitFor([&] { return qAbs(player->subtitleDelay() - 0.2) < 1e-6; }));
+
+        // Shift+X and Shift+Z step the size within its three steps, for mpv and in the preferences.
+        QCOMPARE(state->subtitleSize(), 1);
+        QVERIFY(state->handleTrackKey(Qt::Key_X, Qt::ShiftModifier));
+        QVERIFY(state->handleTrackKey(Qt::Key_X, Qt::ShiftModifier));
+        QCOMPARE(state->subtitleSize(), 2);
+        QVERIFY(TestEnv::waitFor([&] { return coreValue(*player, "sub-scale").toDouble() == state->subtitleScale(); }));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(state->handleTrackKey(Qt::Key_Z, Qt::ShiftModifier));
+        QCOMPARE(state->subtitleSize(), 0);
+        QVERIFY(state->subtitleScale() < 1);
+        QVERIFY(TestEnv::waitFor([&] { return coreValue(*player, "sub-scale").toDouble() == state->subtitleScale(); }));
+        QCOMPARE(m_prefs->value(QStringLiteral("subtitleSize")), QJsonValue(0));
+        // The next page starts at the kept size.
+        PlayerPageState next;
+        QCOMPARE(next.subtitleSize(), 0);
+        state->setSubtitleSize(1);
     }
 };
 

@@ -197,6 +197,34 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return screen.state()->player()->muted(); }));
     }
 
+    void subtitleSizeFromKeysAndTheSubtitleSelector()
+    {
+        Screen screen(anilistRecord(), 0, QSize(1280, 800));
+        QVERIFY(screen.playing());
+        QVERIFY(TestEnv::waitFor([&] { return screen.state()->currentSubtitle().has_value(); }));
+        const auto fontSize = [&] { return screen.find(QStringLiteral("subtitleText"))->property("font").value<QFont>().pixelSize(); };
+        QCOMPARE(fontSize(), 14);
+        QTest::keyClick(&screen.window, Qt::Key_X, Qt::ShiftModifier);
+        QCOMPARE(screen.state()->subtitleSize(), 2);
+        QCOMPARE(fontSize(), 20);
+        // The subtitle selector offers the three sizes below its list.
+        screen.click(screen.find(QStringLiteral("segment_subtitles")));
+        QVERIFY(TestEnv::waitFor([&] { return screen.sheet("listSelector") && screen.sheet("listSelector")->property("opened").toBool(); }));
+        QVERIFY(screen.find(QStringLiteral("subtitleSizes"))->isVisible());
+        screen.click(screen.find(QStringLiteral("subtitleSize_0")));
+        QCOMPARE(screen.state()->subtitleSize(), 0);
+        QCOMPARE(fontSize(), 11);
+        screen.state()->setSubtitleSize(1);
+        QCOMPARE(fontSize(), 14);
+        QMetaObject::invokeMethod(screen.sheet("listSelector"), "close");
+        QVERIFY(TestEnv::waitFor([&] { return !screen.sheet("listSelector")->property("visible").toBool(); }));
+        // "v" through the window hides the application's subtitles; "x" delays them.
+        QTest::keyClick(&screen.window, Qt::Key_V);
+        QVERIFY(TestEnv::waitFor([&] { return !screen.state()->player()->subtitlesVisible(); }));
+        QTest::keyClick(&screen.window, Qt::Key_X);
+        QVERIFY(TestEnv::waitFor([&] { return qAbs(screen.state()->player()->subtitleDelay() - 0.1) < 1e-6; }));
+    }
+
     void aDoubleClickOnTheVideoOnlyTogglesFullScreen()
     {
         Screen screen(anilistRecord(), 0, QSize(1280, 800));

@@ -1,3 +1,4 @@
+#include "core/app_config.h"
 #include "playback/mpv_player.h"
 #include "playback/player_controls_state.h"
 #include "playback/webvtt_parser.h"
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <memory>
+#include <mpv/client.h>
 
 namespace {
 ServicesProcess *services = nullptr;
@@ -20,6 +22,30 @@ std::unique_ptr<MpvPlayer> open(const QString &path, const QString &hint)
 bool opened(MpvPlayer &player)
 {
     return TestEnv::waitFor([&] { return player.opened(); }, 20000);
+}
+
+/// An option or property as the core reads it back.
+QString coreValue(const MpvPlayer &player, const char *name)
+{
+    char *value = mpv_get_property_string(player.handle()->get(), name);
+    const QString text = QString::fromUtf8(value);
+    mpv_free(value);
+    return text;
+}
+
+/// "label|format|selected" of each track of `type`.
+QStringList trackRows(const MpvPlayer &player, const QString &type)
+{
+    QStringList out;
+    for (const MediaTrack &track : tracksOfType(player.tracks(), type))
+        out.append(track.label() + u'|' + track.formatName() + (track.selected ? QStringLiteral("|selected") : QString()));
+    return out;
+}
+
+QList<WebVttCue> demoCues()
+{
+    QFile vtt(QStringLiteral(KETRA_DEMO_MEDIA_DIR "/subs/en.vtt"));
+    return vtt.open(QIODevice::ReadOnly) ? parseWebVtt(QString::fromUtf8(vtt.readAll())).cues : QList<WebVttCue>();
 }
 }
 
@@ -137,6 +163,110 @@ private slots:
         player->seekTo(11);
         QVERIFY(TestEnv::waitFor([&] { return player->position() >= 10.9; }, 20000));
         QCOMPARE(player->subtitleText(), QString());
+    }
+
+    void dualAudioStreamSwitchesItsTrack()
+    {
+        auto player = open(QStringLiteral("/media/dual/index.m3u8"), QStringLiteral("hls"));
+        QVERIFY(opened(*player));
+        QVERIFY(!player->hasError());
+        // The renditions of the playlist: named by language, the default one playing.
+        const QStringList audio{QStringLiteral("Japanese||selected"), QStringLiteral("English|")};
+        QVERIFY(TestEnv::waitFor([&] { return trackRows(*player, QStringLiteral("audio")) == audio; }, 20000));
+        QVERIFY(player->duration() > 25);  // the whole episode, not the last segments only
+        player->selectAudioTrack(2);
+        QVERIFY(TestEnv::waitFor([&] { return selectedTrackId(player->tracks(), QStringLiteral("audio")) == 2; }, 20000));
+        QCOMPARE(coreValue(*player, "aid"), QStringLiteral("2"));
+        const double at = player->position();
+        QVERIFY(TestEnv::waitFor([&] { return player->position() > at + 0.5; }, 20000));
+        QVERIFY(!player->hasError());
+    }
+
+    void embeddedSubtitlesAreDrawnByTheCore()
+    {
+        auto player = open(QStringLiteral("/media/tracks.mkv"), QString());
+        QVERIFY(opened(*player));
+        QVERIFY(TestEnv::waitFor([&] { return trackRows(*player, QStringLiteral("sub")).size() == 2; }, 20000));
+        // Titled audio tracks and both subtitle formats; none shown until chosen.
+        const QStringList audio{QStringLiteral("Japanese · Original||selected"), QStringLiteral("English · Dub|")};
+        QVERIFY(TestEnv::waitFor([&] { return trackRows(*player, QStringLiteral("audio")) == audio; }, 20000));
+        QCOMPARE(trackRows(*player, QStringLiteral("sub")),
+                 (QStringList{QStringLiteral("English · Signs & Songs|ASS"), QStringLiteral("Spanish|SRT")}));
+        player->setPaused(true);
+        player->setSubtitles(demoCues());
+        player->seekTo(1);
+        QVERIFY(TestEnv::waitFor([&] { return player->subtitleText() == QStringLiteral("The lanterns are lit along the river."); }, 20000));
+
+        // A track of the file replaces the application's cues.
+        player->selectSubtitleTrack(1);
+        QVERIFY(TestEnv::waitFor([&] { return selectedTrackId(player->tracks(), QStringLiteral("sub")) == 1; }, 20000));
+        QCOMPARE(coreValue(*player, "sid"), QStringLiteral("1"));
+        QCOMPARE(player->subtitleText(), QString());
+        QVERIFY(TestEnv::waitFor([&] { return coreValue(*player, "sub-text").contains(QStringLiteral("RIVER STATION")); }, 20000));
+        player->selectSubtitleTrack(2);
+        QVERIFY(TestEnv::waitFor([&] { return selectedTrackId(player->tracks(), QStringLiteral("sub")) == 2; }, 20000));
+        QVERIFY2(TestEnv::waitFor([&] { return coreValue(*player, "sub-text") == QStringLiteral("Las linternas brillan junto al río."); }, 20000),
+                 qPrintable(coreValue(*player, "sub-text") + u'|' + coreValue(*player, "sid")));
+
+        // Back to the cues: the core draws nothing.
+        player->selectSubtitleTrack(0);
+        QVERIFY(TestEnv::waitFor([&] { return selectedTrackId(player->tracks(), QStringLiteral("sub")) == 0; }, 20000));
+        QCOMPARE(coreValue(*player, "sid"), QStringLiteral("no"));
+        QCOMPARE(player->subtitleText(), QStringLiteral("The lanterns are lit along the river."));
+    }
+
+    void subtitleDelayAndVisibilityApplyToTheCues()
+    {
+        auto player = open(QStringLiteral("/media/hls/index.m3u8"), QStringLiteral("hls"));
+        QVERIFY(opened(*player));
+        player->setPaused(true);
+        player->setSubtitles(demoCues());
+        // Between the first cue (to 4.0 s) and the second (from 4.5 s).
+        player->seekTo(4.2);
+        QVERIFY(TestEnv::waitFor([&] { return qAbs(player->position() - 4.2) < 0.05; }, 20000));
+        QCOMPARE(player->subtitleText(), QString());
+        for (int i = 0; i < 3; ++i)
+            player->changeSubtitleDelay(0.1);
+        QVERIFY(TestEnv::waitFor([&] { return qAbs(player->subtitleDelay() - 0.3) < 1e-6; }));
+        QCOMPARE(player->subtitleText(), QStringLiteral("The lanterns are lit along the river."));
+        QCOMPARE(coreValue(*player, "sub-delay").toDouble(), 0.3);
+        player->changeSubtitleDelay(-0.6);
+        QVERIFY(TestEnv::waitFor([&] { return qAbs(player->subtitleDelay() + 0.3) < 1e-6; }));
+        QCOMPARE(player->subtitleText(), QStringLiteral("Then we leave at dawn,\nbefore the tide turns."));
+        player->setSubtitlesVisible(false);
+        QVERIFY(TestEnv::waitFor([&] { return !player->subtitlesVisible(); }));
+        QCOMPARE(player->subtitleText(), QString());
+        QCOMPARE(coreValue(*player, "sub-visibility"), QStringLiteral("no"));
+        player->setSubtitlesVisible(true);
+        QVERIFY(TestEnv::waitFor([&] { return !player->subtitleText().isEmpty(); }));
+        player->setSubtitleScale(1.4);
+        QVERIFY(TestEnv::waitFor([&] { return coreValue(*player, "sub-scale").toDouble() == 1.4; }));
+    }
+
+    void hardwareDecodingFollowsTheSetting_data()
+    {
+        QTest::addColumn<QJsonValue>("setting");
+        QTest::addColumn<QString>("hwdec");
+        QTest::newRow("not set") << QJsonValue() << QStringLiteral("auto-safe");
+        QTest::newRow("on") << QJsonValue(true) << QStringLiteral("auto-safe");
+        QTest::newRow("off") << QJsonValue(false) << QStringLiteral("no");
+    }
+
+    void hardwareDecodingFollowsTheSetting()
+    {
+        QFETCH(QJsonValue, setting);
+        QFETCH(QString, hwdec);
+        QJsonObject settings = TestEnv::settingsFor(services->baseUrl());
+        if (!setting.isUndefined())
+            settings.insert(QStringLiteral("hardwareDecoding"), setting);
+        AppConfig::set(settings);
+        auto player = open(QStringLiteral("/media/hls/index.m3u8"), QStringLiteral("hls"));
+        AppConfig::set({});
+        QVERIFY(opened(*player));
+        QCOMPARE(coreValue(*player, "hwdec"), hwdec);
+        // Plays either way: where no decoder in hardware exists, decoding stays in software.
+        QVERIFY(TestEnv::waitFor([&] { return player->position() > 0.5; }, 20000));
+        QVERIFY(!player->hasError());
     }
 
     void releaseEndsTheCore()

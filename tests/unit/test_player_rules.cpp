@@ -3,6 +3,7 @@
 #include "playback/player_controls_state.h"
 #include "playback/player_page_state.h"
 #include "playback/stream_rules.h"
+#include "playback/track_keys.h"
 #include "support/test_env.h"
 
 #include <QGuiApplication>
@@ -244,6 +245,48 @@ private slots:
         controls.poke();
         controls.hide();
         QVERIFY(!controls.visible());
+    }
+
+    void trackKeysAreToldApartByShift_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("action");  // -1: not a key of the tracks
+        const int none = Qt::NoModifier, shift = Qt::ShiftModifier;
+        QTest::newRow("#") << int(Qt::Key_NumberSign) << shift << int(TrackAction::CycleAudio);
+        QTest::newRow("# without Shift") << int(Qt::Key_NumberSign) << none << int(TrackAction::CycleAudio);
+        QTest::newRow("j") << int(Qt::Key_J) << none << int(TrackAction::CycleSubtitle);
+        QTest::newRow("v") << int(Qt::Key_V) << none << int(TrackAction::ToggleSubtitles);
+        QTest::newRow("z") << int(Qt::Key_Z) << none << int(TrackAction::SubtitleEarlier);
+        QTest::newRow("x") << int(Qt::Key_X) << none << int(TrackAction::SubtitleLater);
+        QTest::newRow("Shift+Z") << int(Qt::Key_Z) << shift << int(TrackAction::SubtitleSmaller);
+        QTest::newRow("Shift+X") << int(Qt::Key_X) << shift << int(TrackAction::SubtitleLarger);
+        QTest::newRow("Shift+J") << int(Qt::Key_J) << shift << -1;
+        QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << int(Qt::ControlModifier) << -1;
+        QTest::newRow("Alt+X") << int(Qt::Key_X) << int(Qt::AltModifier) << -1;
+        QTest::newRow("k") << int(Qt::Key_K) << none << -1;
+    }
+
+    void trackKeysAreToldApartByShift()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, action);
+        const std::optional<TrackAction> found = TrackKeys::actionFor(key, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(found ? int(*found) : -1, action);
+    }
+
+    void everyTrackKeyIsDescribedOnce()
+    {
+        const QVariantList keys = PlayerPageState::trackKeys();
+        QCOMPARE(keys.size(), TrackKeys::all().size());
+        QSet<QString> shown;
+        for (const QVariant &entry : keys) {
+            const QVariantMap map = entry.toMap();
+            QVERIFY(!map.value(QStringLiteral("description")).toString().isEmpty());
+            shown.insert(map.value(QStringLiteral("keys")).toString());
+        }
+        QCOMPARE(shown, (QSet<QString>{"#", "J", "V", "Z", "X", "Shift+Z", "Shift+X"}));
     }
 
     void fullScreenKeysWorkWithoutAPlayer_data()

@@ -194,6 +194,7 @@ private slots:
             QCOMPARE(link.status, 200);
             QVERIFY(link.header("content-type").startsWith("text/plain"));
             QVERIFY2(link.body == (m_http.base() + QStringLiteral("/media/hls/index.m3u8")).toUtf8()
+                         || link.body == (m_http.base() + QStringLiteral("/media/dual/index.m3u8")).toUtf8()
                          || link.body == (m_http.base() + QStringLiteral("/media/broken.m3u8")).toUtf8(),
                      link.body.constData());
             // Inserted as it stands, the address loses its own query to the outer one.

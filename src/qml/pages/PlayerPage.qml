@@ -45,6 +45,11 @@ Page {
     Keys.onPressed: function(event) {
         if (event.modifiers & (Qt.AltModifier | Qt.ControlModifier))
             return
+        // The keys of the audio and subtitle tracks.
+        if (controller.handleTrackKey(event.key, event.modifiers)) {
+            event.accepted = true
+            return
+        }
         event.accepted = controlsState.handleKey(event.key, controller.player)
     }
     StackView.onActivated: forceActiveFocus()
@@ -131,6 +136,8 @@ Page {
         sourceComponent: ListSelectorSheet {
             objectName: "listSelector"
             controller: controller
+            // The player's keys work again once a choice is made.
+            onClosed: page.forceActiveFocus()
         }
     }
 

@@ -3,13 +3,15 @@ import QtQuick.Controls.impl
 import Ketra
 
 // The list selector: a grid of cells over one of the controller's lists; a click chooses the
-// item and closes the sheet at once. Closed by a click outside, not by dragging.
+// item and closes the sheet at once. Closed by a click outside, not by dragging. Over the
+// subtitles it also offers the subtitle size.
 BottomSheet {
     id: sheet
     property PlayerPageState controller: null
     property int selector: -1
     property SelectorModel items: null
     readonly property int count: items ? items.count : 0
+    readonly property bool sizes: selector === PlayerPageState.Subtitles
 
     dragToClose: false
 
@@ -21,11 +23,14 @@ BottomSheet {
 
     Item {
         width: parent.width
-        height: sheet.count === 0 ? 100 : Math.max(200, Math.min(430, grid.contentHeight + 16 + 20))
+        height: (sheet.count === 0 ? 100 : Math.max(200, Math.min(430, grid.contentHeight + 16 + 20)))
+                + (sheet.sizes ? sizeBar.height : 0)
 
         Text {
             visible: sheet.count === 0
-            anchors.centerIn: parent
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: sheet.sizes ? -sizeBar.height / 2 : 0
             text: "No Data"
             color: Theme.text
             font.family: Theme.fontFamily
@@ -38,7 +43,7 @@ BottomSheet {
             visible: sheet.count > 0
             anchors.fill: parent
             anchors.margins: 16
-            anchors.bottomMargin: 0
+            anchors.bottomMargin: sheet.sizes ? sizeBar.height : 0
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             footer: Item { height: 20 }
@@ -93,6 +98,49 @@ BottomSheet {
                 onTapped: {
                     sheet.controller.choose(sheet.selector, index)
                     sheet.close()
+                }
+            }
+        }
+    
+        Row {
+            id: sizeBar
+            objectName: "subtitleSizes"
+            visible: sheet.sizes
+            anchors.bottom: parent.bottom
+            anchors.left: parent.left
+            anchors.leftMargin: 16 + 8
+            height: 52
+            spacing: 8
+
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Subtitle size"
+                color: Theme.text
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+                font.weight: Font.Medium
+            }
+            Repeater {
+                model: sheet.controller ? sheet.controller.subtitleSizes : []
+                RippleTap {
+                    required property int index
+                    required property string modelData
+                    readonly property bool current: sheet.controller && sheet.controller.subtitleSize === index
+                    objectName: "subtitleSize_" + index
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: sizeName.implicitWidth + 24
+                    height: 32
+                    cornerRadius: 16
+                    color: current ? Theme.primary : Theme.background
+                    Text {
+                        id: sizeName
+                        anchors.centerIn: parent
+                        text: modelData
+                        color: parent.current ? Theme.onPrimary : Theme.text
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 13
+                    }
+                    onTapped: sheet.controller.subtitleSize = index
                 }
             }
         }

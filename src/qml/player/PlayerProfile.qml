@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import Ketra
 
-// The tab page: title with the way to the detail page, the labels, the four selectors and the genres.
+// The tab page: title with the way to the detail page, the labels, the selectors and the genres.
 Flickable {
     id: profile
     property PlayerPageState controller: null
@@ -85,6 +85,7 @@ Flickable {
                     title: model.text
                     trailing: model.detail
                     busy: model.busy
+                    failed: model.failed
                     onTapped: profile.segmentTapped(model.selector)
                 }
             }

@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls.impl
 import Ketra
 
-// One selector row: its title, and at the right the current choice with an arrow, or a small
-// progress ring while the row is busy.
+// One selector row: its title, and at the right the current choice with an arrow, a small
+// progress ring while the row is busy, or "Retry" when its list failed to load.
 RippleTap {
     id: row
     property string title: ""
     property string trailing: ""
     property bool busy: false
+    property bool failed: false
 
     cornerRadius: 2
     height: 48
@@ -39,8 +40,21 @@ RippleTap {
         color: Theme.primary
     }
 
+    Text {
+        objectName: "rowRetry"
+        visible: row.failed && !row.busy
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        text: "Retry"
+        color: Theme.primary
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+        font.weight: Font.Medium
+    }
+
     Row {
-        visible: !row.busy
+        visible: !row.busy && !row.failed
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         anchors.left: label.right

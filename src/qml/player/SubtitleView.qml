@@ -7,6 +7,8 @@ Item {
     id: view
     property string text: ""
     property bool fullScreen: false
+    /// The factor of the subtitle size setting.
+    property real sizeFactor: 1
 
     enabled: false
     visible: text.length > 0
@@ -32,7 +34,7 @@ Item {
             style: Text.Outline
             styleColor: "black"
             font.family: Theme.fontFamily
-            font.pixelSize: view.fullScreen ? 18 : 14
+            font.pixelSize: Math.round((view.fullScreen ? 18 : 14) * view.sizeFactor)
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }

@@ -41,6 +41,7 @@ Rectangle {
         sourceComponent: SubtitleView {
             text: area.player && !area.failed && area.controller.showsPlayer ? area.player.subtitleText : ""
             fullScreen: area.controls ? area.controls.fullScreen : false
+            sizeFactor: area.controller ? area.controller.subtitleScale : 1
         }
     }
 
