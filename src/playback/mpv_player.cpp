@@ -7,7 +7,7 @@
 #include <mpv/client.h>
 
 namespace {
-enum Observed : uint64_t { TimePos = 1, Duration, CacheTime, Pause, Speed, Mute, Volume, Width };
+enum Observed : uint64_t { TimePos = 1, Duration, CacheTime, Pause, Speed, Mute, Volume, Width, EofReached };
 
 void onWakeup(void *context)
 {
@@ -99,6 +99,7 @@ void MpvPlayer::configure(Output output, const PlaybackLevels &levels)
         {"volume-max", "100"},
         {"audio-client-name", "ketra"},
         {"stop-screensaver", "no"},
+        {"screenshot-format", "png"},
     };
     for (const auto &[name, value] : options)
         mpv_set_option_string(h, name, value);
@@ -116,6 +117,7 @@ void MpvPlayer::configure(Output output, const PlaybackLevels &levels)
     mpv_observe_property(h, Mute, "mute", MPV_FORMAT_FLAG);
     mpv_observe_property(h, Volume, "volume", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, Width, "width", MPV_FORMAT_INT64);
+    mpv_observe_property(h, EofReached, "eof-reached", MPV_FORMAT_FLAG);
 }
 
 void MpvPlayer::startLoading()
@@ -133,6 +135,10 @@ void MpvPlayer::startLoading()
 
 void MpvPlayer::renderItemAttached()
 {
+    // The core drops its video when a render item lets go while a file plays (the video moved
+    // to another window): take it up again in the new one.
+    if (m_opened && !hasError())
+        command({"set", "vid", "auto"});
     m_outputReady = true;
     startLoading();
 }
@@ -203,6 +209,8 @@ void MpvPlayer::handleProperty(const mpv_event_property &property)
     } else if (name == "width") {
         const bool video = has && property.format == MPV_FORMAT_INT64 && *static_cast<int64_t *>(property.data) > 0;
         update(m_hasVideo, video, &MpvPlayer::hasVideoChanged);
+    } else if (name == "eof-reached") {
+        update(m_ended, flag, &MpvPlayer::endedChanged);
     }
 }
 
@@ -340,4 +348,14 @@ void MpvPlayer::seekTo(double seconds)
 void MpvPlayer::seekBy(double seconds)
 {
     command({"seek", QByteArray::number(seconds), "relative"});
+}
+
+void MpvPlayer::frameStep(bool back)
+{
+    command({back ? "frame-back-step" : "frame-step"});
+}
+
+void MpvPlayer::saveFrame(const QString &path)
+{
+    command({"screenshot-to-file", path.toUtf8(), "video"});
 }

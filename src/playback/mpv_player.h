@@ -45,6 +45,8 @@ class MpvPlayer : public QObject
     Q_PROPERTY(int renderedFrames READ renderedFrames NOTIFY renderedFramesChanged)
     /// The address played; empty until one is given.
     Q_PROPERTY(QString url READ url NOTIFY urlChanged)
+    /// True while the stream stands at its end (the last frame stays shown).
+    Q_PROPERTY(bool ended READ ended NOTIFY endedChanged)
 
 public:
     /// Where video goes: to a render item (the application) or nowhere (checks without a screen).
@@ -74,6 +76,7 @@ public:
     [[nodiscard]] QString subtitleText() const { return m_subtitleText; }
     [[nodiscard]] int renderedFrames() const { return m_renderedFrames; }
     [[nodiscard]] QString url() const { return m_url; }
+    [[nodiscard]] bool ended() const { return m_ended; }
     [[nodiscard]] QString formatHint() const { return m_hint; }
     [[nodiscard]] PlaybackLevels levels() const { return {m_volume, m_muted, m_speed}; }
 
@@ -88,6 +91,10 @@ public:
     Q_INVOKABLE void seekTo(double seconds);
     /// Seeks by `seconds` from the position.
     Q_INVOKABLE void seekBy(double seconds);
+    /// Shows the next frame (or with `back` the previous one) and stays paused.
+    Q_INVOKABLE void frameStep(bool back);
+    /// Writes the current video frame, without subtitles, as a PNG file at `path`.
+    void saveFrame(const QString &path);
 
     /// Gives the address of a player made without one; once only, later calls are ignored.
     void load(const QString &url, const QString &hint);
@@ -132,6 +139,7 @@ signals:
     void subtitleTextChanged();
     void renderedFramesChanged();
     void urlChanged();
+    void endedChanged();
 
 private slots:
     void drainEvents();
@@ -164,6 +172,7 @@ private:
     bool m_opened = false;
     QString m_subtitleText;
     int m_renderedFrames = 0;
+    bool m_ended = false;
     CueTrack m_cues;
     QList<OpenedAwaiter *> m_openWaiters;
 };

@@ -53,6 +53,8 @@ QCoro::Task<> PlayerPageState::changeProvider(Provider provider)
 QCoro::Task<> PlayerPageState::changeEp(Episode episode)
 {
     setHistory(episode.number);
+    m_countdown->cancel();
+    m_finished = false;
     m_subtitles = QList<Subtitle>();
     m_currentSubtitle.reset();
     m_currentEpisode = episode;

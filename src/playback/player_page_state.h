@@ -2,6 +2,7 @@
 #include "api/episode_source.h"
 #include "core/latest_answer.h"
 #include "core/media_record.h"
+#include "playback/next_episode_countdown.h"
 #include "playback/selector_model.h"
 #include "playback/stream_slot.h"
 
@@ -54,6 +55,13 @@ class PlayerPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(SelectorModel *genres READ genres CONSTANT)
     /// The selector rows shown: name, text (title), detail (current choice), busy, selector.
     Q_PROPERTY(SelectorModel *segments READ segments CONSTANT)
+    /// Whether the current provider lists an episode after (before) the current one.
+    Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY stateChanged)
+    Q_PROPERTY(bool canGoPrevious READ canGoPrevious NOTIFY stateChanged)
+    /// The last episode played to its end: the cover shows "Finished".
+    Q_PROPERTY(bool finished READ finished NOTIFY stateChanged)
+    /// The count-down to the next episode after the end of one.
+    Q_PROPERTY(NextEpisodeCountdown *countdown READ countdown CONSTANT)
 
 public:
     /// The four lists the user chooses from.
@@ -95,7 +103,11 @@ public:
     [[nodiscard]] QString failure() const { return m_failure; }
     [[nodiscard]] QString refusal() const { return m_refusal; }
     [[nodiscard]] QString videoMessage() const;
-    [[nodiscard]] bool showsPlayer() const { return player() && !m_videoLoading; }
+    [[nodiscard]] bool showsPlayer() const { return player() && !m_videoLoading && !m_finished; }
+    [[nodiscard]] bool canGoNext() const { return neighbour(1).has_value(); }
+    [[nodiscard]] bool canGoPrevious() const { return neighbour(-1).has_value(); }
+    [[nodiscard]] bool finished() const { return m_finished; }
+    [[nodiscard]] NextEpisodeCountdown *countdown() const { return m_countdown; }
 
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString cover() const;
@@ -134,6 +146,10 @@ public:
     [[nodiscard]] Q_INVOKABLE QString webPlayerAddress() const;
     /// Opens the current stream in the outside web player.
     Q_INVOKABLE void playOnWeb() const;
+    /// Plays the episode after the current one in the provider's list; not waited for.
+    Q_INVOKABLE void playNext();
+    /// Plays the episode before the current one; not waited for.
+    Q_INVOKABLE void playPrevious();
     /// A page above the player was closed: reports the screen name.
     Q_INVOKABLE void returnNotification() const;
 
@@ -152,6 +168,9 @@ private:
     [[nodiscard]] QList<SelectorRow> segmentRows() const;
     [[nodiscard]] QList<SelectorRow> labelRows() const;
     [[nodiscard]] bool segmentBusy(int selector) const;
+    [[nodiscard]] std::optional<Episode> neighbour(int step) const;
+    void playNeighbour(int step);
+    void onStreamEnded(bool ended);
 
     MediaRecordPtr m_record;
     int m_pos = 0;
@@ -162,6 +181,7 @@ private:
     bool m_notFound = false;
     bool m_episodesLoading = true;
     bool m_sourcesLoading = false;
+    bool m_finished = false;
     std::shared_ptr<EpisodeSource> m_source;
     StreamSlot *m_slot = nullptr;
     std::optional<QList<Provider>> m_providers;
@@ -178,6 +198,7 @@ private:
     SelectorModel *m_genres;
     SelectorModel *m_segments;
     SelectorModel *m_items[4];
+    NextEpisodeCountdown *m_countdown;
     // The streams of the latest episode and the file of the latest subtitle choice win.
     LatestAnswer m_episodeAnswer{this};
     LatestAnswer m_subtitleAnswer{this};

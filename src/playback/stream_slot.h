@@ -53,6 +53,8 @@ public:
 signals:
     /// The stream, the player or the surface changed.
     void changed();
+    /// The player reached the end of its stream, or left it again (a seek back).
+    void endedChanged(bool ended);
 
 private:
     [[nodiscard]] MpvPlayer *makeStream(const QString &file, const QString &hint);
