@@ -33,10 +33,15 @@ public:
         // The view's thread is blocked here, so the player can be read safely.
         MpvPlayer *player = static_cast<MpvGlItem *>(item)->player();
         const MpvHandlePtr handle = player ? player->handle() : nullptr;
-        if (handle == m_handle)
+        if (handle == m_handle && (m_context || !m_handle))
             return;
-        freeContext();
-        m_handle = handle;
+        if (handle != m_handle) {
+            freeContext();
+            m_handle = handle;
+            m_failed = false;
+        }
+        // A core has one render context at a time: when the video moves between windows, the
+        // other window's item may still hold it, and this one tries again at the next frame.
         if (m_handle && createContext())
             QMetaObject::invokeMethod(player, "renderItemAttached", Qt::QueuedConnection);
     }
@@ -47,6 +52,8 @@ public:
         if (!m_context) {
             QOpenGLContext::currentContext()->functions()->glClearColor(0, 0, 0, 1);
             QOpenGLContext::currentContext()->functions()->glClear(GL_COLOR_BUFFER_BIT);
+            if (m_handle)
+                update();
             return;
         }
         const bool newFrame = mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME;
@@ -71,7 +78,8 @@ private:
             {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
             {MPV_RENDER_PARAM_INVALID, nullptr}};
         if (mpv_render_context_create(&m_context, m_handle->get(), params) < 0) {
-            qCWarning(lcPlayer) << "OpenGL render context could not be made";
+            if (!std::exchange(m_failed, true))
+                qCWarning(lcPlayer) << "OpenGL render context could not be made";
             m_context = nullptr;
             return false;
         }
@@ -90,6 +98,7 @@ private:
     std::shared_ptr<FrameRelay> m_relay;
     MpvHandlePtr m_handle;
     mpv_render_context *m_context = nullptr;
+    bool m_failed = false;
 };
 }
 

@@ -10,7 +10,7 @@
 #include <mpv/client.h>
 
 namespace {
-enum Observed : uint64_t { TimePos = 1, Duration, CacheTime, Pause, Speed, Mute, Volume, Width, TrackList, SubDelay, SubVisibility };
+enum Observed : uint64_t { TimePos = 1, Duration, CacheTime, Pause, Speed, Mute, Volume, Width, TrackList, SubDelay, SubVisibility, EofReached };
 
 void onWakeup(void *context)
 {
@@ -115,6 +115,7 @@ void MpvPlayer::configure(Output output, const PlaybackLevels &levels)
         {"volume-max", "100"},
         {"audio-client-name", "ketra"},
         {"stop-screensaver", "no"},
+        {"screenshot-format", "png"},
     };
     for (const auto &[name, value] : options)
         mpv_set_option_string(h, name, value);
@@ -135,6 +136,7 @@ void MpvPlayer::configure(Output output, const PlaybackLevels &levels)
     mpv_observe_property(h, TrackList, "track-list", MPV_FORMAT_NODE);
     mpv_observe_property(h, SubDelay, "sub-delay", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, SubVisibility, "sub-visibility", MPV_FORMAT_FLAG);
+    mpv_observe_property(h, EofReached, "eof-reached", MPV_FORMAT_FLAG);
 }
 
 void MpvPlayer::startLoading()
@@ -155,6 +157,10 @@ void MpvPlayer::startLoading()
 
 void MpvPlayer::renderItemAttached()
 {
+    // The core drops its video when a render item lets go while a file plays (the video moved
+    // to another window): take it up again in the new one.
+    if (m_opened && !hasError())
+        command({"set", "vid", "auto"});
     m_outputReady = true;
     startLoading();
 }
@@ -238,6 +244,8 @@ void MpvPlayer::handleProperty(const mpv_event_property &property)
     } else if (name == "width") {
         const bool video = has && property.format == MPV_FORMAT_INT64 && *static_cast<int64_t *>(property.data) > 0;
         update(m_hasVideo, video, &MpvPlayer::hasVideoChanged);
+    } else if (name == "eof-reached") {
+        update(m_ended, flag, &MpvPlayer::endedChanged);
     }
 }
 
@@ -412,4 +420,14 @@ void MpvPlayer::seekTo(double seconds)
 void MpvPlayer::seekBy(double seconds)
 {
     command({"seek", QByteArray::number(seconds), "relative"});
+}
+
+void MpvPlayer::frameStep(bool back)
+{
+    command({back ? "frame-back-step" : "frame-step"});
+}
+
+void MpvPlayer::saveFrame(const QString &path)
+{
+    command({"screenshot-to-file", path.toUtf8(), "video"});
 }

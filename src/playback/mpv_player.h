@@ -52,6 +52,8 @@ class MpvPlayer : public QObject
     Q_PROPERTY(int renderedFrames READ renderedFrames NOTIFY renderedFramesChanged)
     /// The address played; empty until one is given.
     Q_PROPERTY(QString url READ url NOTIFY urlChanged)
+    /// True while the stream stands at its end (the last frame stays shown).
+    Q_PROPERTY(bool ended READ ended NOTIFY endedChanged)
 
 public:
     /// Where video goes: to a render item (the application) or nowhere (checks without a screen).
@@ -81,6 +83,7 @@ public:
     [[nodiscard]] QString subtitleText() const { return m_subtitleText; }
     [[nodiscard]] int renderedFrames() const { return m_renderedFrames; }
     [[nodiscard]] QString url() const { return m_url; }
+    [[nodiscard]] bool ended() const { return m_ended; }
     [[nodiscard]] QString formatHint() const { return m_hint; }
     [[nodiscard]] PlaybackLevels levels() const { return {m_volume, m_muted, m_speed}; }
     /// Every track of the file, as mpv last reported them.
@@ -99,6 +102,10 @@ public:
     Q_INVOKABLE void seekTo(double seconds);
     /// Seeks by `seconds` from the position.
     Q_INVOKABLE void seekBy(double seconds);
+    /// Shows the next frame (or with `back` the previous one) and stays paused.
+    Q_INVOKABLE void frameStep(bool back);
+    /// Writes the current video frame, without subtitles, as a PNG file at `path`.
+    void saveFrame(const QString &path);
 
     /// Gives the address of a player made without one; once only, later calls are ignored.
     void load(const QString &url, const QString &hint);
@@ -158,6 +165,7 @@ signals:
     void tracksChanged();
     void renderedFramesChanged();
     void urlChanged();
+    void endedChanged();
 
 private slots:
     void drainEvents();
@@ -194,6 +202,7 @@ private:
     double m_subtitleDelay = 0;
     QList<MediaTrack> m_tracks;
     int m_renderedFrames = 0;
+    bool m_ended = false;
     CueTrack m_cues;
     QList<OpenedAwaiter *> m_openWaiters;
 };

@@ -1,8 +1,14 @@
 #include "playback/player_controls_state.h"
+#include "core/log.h"
 #include "playback/mpv_player.h"
+#include "playback/player_page_state.h"
+#include "playback/selector_model.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QStyleHints>
 #include <cmath>
 
@@ -13,7 +19,12 @@ constexpr double kVolumeStep = 5;
 
 PlayerControlsState::PlayerControlsState(QObject *parent)
     : QObject(parent)
+    , m_keys(new SelectorModel(this))
 {
+    QList<SelectorRow> keys;
+    for (const PlayerKeyRow &row : PlayerKeys::table())
+        keys.append(SelectorRow{PlayerKeys::keysText(row), row.text, {}, false, -1});
+    m_keys->setRows(keys);
     m_hideTimer.setSingleShot(true);
     m_hideTimer.setInterval(3000);
     connect(&m_hideTimer, &QTimer::timeout, this, [this] { setVisible(false); });
@@ -77,45 +88,150 @@ void PlayerControlsState::hide()
     setVisible(false);
 }
 
-bool PlayerControlsState::handleKey(int key, MpvPlayer *player)
+void PlayerControlsState::setController(PlayerPageState *controller)
 {
-    if (key == Qt::Key_Escape) {
+    if (controller == m_controller)
+        return;
+    m_controller = controller;
+    emit controllerChanged();
+}
+
+void PlayerControlsState::setKeysShown(bool shown)
+{
+    if (shown == m_keysShown)
+        return;
+    m_keysShown = shown;
+    emit keysShownChanged();
+}
+
+void PlayerControlsState::setMiniPlayer(bool mini)
+{
+    if (mini == m_miniPlayer)
+        return;
+    m_miniPlayer = mini;
+    emit miniPlayerChanged();
+}
+
+bool PlayerControlsState::handleKey(int key, MpvPlayer *player, int modifiers)
+{
+    if (key == Qt::Key_Escape && m_keysShown) {
+        setKeysShown(false);
+        return true;
+    }
+    const std::optional<PlayerAction> action = PlayerKeys::actionFor(key, Qt::KeyboardModifiers(modifiers));
+    if (!action || !act(*action, player))
+        return false;
+    poke();
+    return true;
+}
+
+bool PlayerControlsState::act(PlayerAction action, MpvPlayer *player)
+{
+    using A = PlayerAction;
+    switch (action) {
+    case A::LeaveFullScreen:
         if (!m_fullScreen)
             return false;
         setFullScreen(false);
         return true;
-    }
-    if (key == Qt::Key_F) {
+    case A::FullScreen:
         toggleFullScreen();
         return true;
+    case A::ShowKeys:
+        setKeysShown(!m_keysShown);
+        return true;
+    case A::MiniPlayer:
+        setMiniPlayer(!m_miniPlayer);
+        return true;
+    case A::PreviousEpisode:
+    case A::NextEpisode:
+        if (!m_controller)
+            return false;
+        action == A::NextEpisode ? m_controller->playNext() : m_controller->playPrevious();
+        return true;
+    default:
+        return player && actOnPlayer(action, *player);
     }
-    if (!player)
-        return false;
-    switch (key) {
-    case Qt::Key_Space:
-    case Qt::Key_K:
-        player->togglePause();
-        break;
-    case Qt::Key_Left:
-        player->seekBy(-kSeekStep);
-        break;
-    case Qt::Key_Right:
-        player->seekBy(kSeekStep);
-        break;
-    case Qt::Key_Up:
-        player->changeVolume(kVolumeStep);
-        break;
-    case Qt::Key_Down:
-        player->changeVolume(-kVolumeStep);
-        break;
-    case Qt::Key_M:
-        player->setMuted(!player->muted());
-        break;
+}
+
+bool PlayerControlsState::actOnPlayer(PlayerAction action, MpvPlayer &player)
+{
+    using A = PlayerAction;
+    switch (action) {
+    case A::PlayPause:
+        player.togglePause();
+        return true;
+    case A::SeekBack:
+    case A::SeekForward:
+        player.seekBy(action == A::SeekBack ? -kSeekStep : kSeekStep);
+        return true;
+    case A::VolumeUp:
+    case A::VolumeDown:
+        player.changeVolume(action == A::VolumeUp ? kVolumeStep : -kVolumeStep);
+        return true;
+    case A::Mute:
+        player.setMuted(!player.muted());
+        return true;
+    case A::Slower:
+    case A::Faster:
+        player.setSpeed(steppedSpeed(player.speed(), action == A::Slower ? -1 : 1));
+        return true;
+    case A::NormalSpeed:
+        player.setSpeed(1);
+        return true;
+    case A::FrameBack:
+    case A::FrameForward:
+        // Stepping is for a still picture; while playing the key does nothing.
+        if (player.paused())
+            player.frameStep(action == A::FrameBack);
+        return true;
+    case A::SaveFrame: {
+        const QString path = framePath();
+        if (path.isEmpty())
+            return true;
+        qCInfo(lcPlayer).noquote() << "saving the frame to" << path;
+        player.saveFrame(path);
+        return true;
+    }
     default:
         return false;
     }
-    poke();
-    return true;
+}
+
+void PlayerControlsState::wheelVolume(MpvPlayer *player, int angleDelta)
+{
+    // One notch is 120; touchpads send smaller steps that add up.
+    if (player && angleDelta != 0)
+        player->changeVolume(kVolumeStep * angleDelta / 120.0);
+}
+
+double PlayerControlsState::steppedSpeed(double speed, int step)
+{
+    const QVariantList all = speeds();
+    if (step > 0) {
+        for (const QVariant &value : all) {
+            if (value.toDouble() > speed + 1e-9)
+                return value.toDouble();
+        }
+        return all.last().toDouble();
+    }
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        if (it->toDouble() < speed - 1e-9)
+            return it->toDouble();
+    }
+    return all.first().toDouble();
+}
+
+QString PlayerControlsState::framePath()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QDir folder(pictures + QStringLiteral("/ketra"));
+    if (pictures.isEmpty() || !folder.mkpath(QStringLiteral("."))) {
+        qCWarning(lcPlayer).noquote() << "no folder to save frames in:" << folder.path();
+        return {};
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    return folder.filePath(QStringLiteral("ketra-%1.png").arg(stamp));
 }
 
 QString PlayerControlsState::formatTime(double seconds)

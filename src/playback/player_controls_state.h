@@ -1,4 +1,8 @@
 #pragma once
+#include "playback/player_keys.h"
+#include "playback/player_page_state.h"
+#include "playback/selector_model.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -19,6 +23,14 @@ class PlayerControlsState : public QObject
     Q_PROPERTY(QVariantList speeds READ speeds CONSTANT)
     /// Milliseconds the controls stay after the last use.
     Q_PROPERTY(int hideDelay READ hideDelay WRITE setHideDelay NOTIFY hideDelayChanged)
+    /// The controller whose episodes the previous and next keys move through.
+    Q_PROPERTY(PlayerPageState *controller READ controller WRITE setController NOTIFY controllerChanged)
+    /// The key map for the key overlay: name (the keys), text (what they do).
+    Q_PROPERTY(SelectorModel *keys READ keys CONSTANT)
+    /// The key overlay is open.
+    Q_PROPERTY(bool keysShown READ keysShown WRITE setKeysShown NOTIFY keysShownChanged)
+    /// The video plays in the mini player window.
+    Q_PROPERTY(bool miniPlayer READ miniPlayer WRITE setMiniPlayer NOTIFY miniPlayerChanged)
 
 public:
     explicit PlayerControlsState(QObject *parent = nullptr);
@@ -29,6 +41,13 @@ public:
     [[nodiscard]] static QVariantList speeds();
     [[nodiscard]] int hideDelay() const { return m_hideTimer.interval(); }
     void setHideDelay(int ms);
+    [[nodiscard]] PlayerPageState *controller() const { return m_controller; }
+    void setController(PlayerPageState *controller);
+    [[nodiscard]] SelectorModel *keys() const { return m_keys; }
+    [[nodiscard]] bool keysShown() const { return m_keysShown; }
+    void setKeysShown(bool shown);
+    [[nodiscard]] bool miniPlayer() const { return m_miniPlayer; }
+    void setMiniPlayer(bool mini);
 
     /// The pointer moved or a control was used: show the controls and restart the hiding delay.
     Q_INVOKABLE void poke();
@@ -40,9 +59,17 @@ public:
     Q_INVOKABLE void videoClicked(MpvPlayer *player);
     /// A double click on the video: full screen in or out, and nothing else.
     Q_INVOKABLE void videoDoubleClicked();
-    /// A key pressed over the player (Qt::Key). Answers whether it was used; Esc is used only
-    /// to leave full screen, so that otherwise it still goes back.
-    Q_INVOKABLE bool handleKey(int key, MpvPlayer *player);
+    /// A key pressed over the player (Qt::Key, Qt::KeyboardModifiers). Answers whether it was
+    /// used; Esc is used only to close the key overlay or leave full screen, so that otherwise it
+    /// still goes back.
+    Q_INVOKABLE bool handleKey(int key, MpvPlayer *player, int modifiers = 0);
+    /// The speed one step slower (`step` -1) or faster (1) among the speeds, from `speed`.
+    [[nodiscard]] static double steppedSpeed(double speed, int step);
+    /// Where the frame saved now goes: Pictures/ketra/ketra-DATE-TIME.png.
+    [[nodiscard]] static QString framePath();
+    /// The wheel turned over the video by `angleDelta` (eighths of a degree): the volume follows,
+    /// 5 per notch.
+    Q_INVOKABLE void wheelVolume(MpvPlayer *player, int angleDelta);
     /// "m:ss", or "h:mm:ss" from one hour on.
     [[nodiscard]] Q_INVOKABLE static QString formatTime(double seconds);
     /// The text of a speed: "1x", "1.25x".
@@ -52,13 +79,22 @@ signals:
     void visibleChanged();
     void fullScreenChanged();
     void hideDelayChanged();
+    void controllerChanged();
+    void keysShownChanged();
+    void miniPlayerChanged();
 
 private:
     void setVisible(bool visible);
+    [[nodiscard]] bool act(PlayerAction action, MpvPlayer *player);
+    bool actOnPlayer(PlayerAction action, MpvPlayer &player);
 
     bool m_visible = false;
     bool m_fullScreen = false;
     QTimer m_hideTimer;
     QTimer m_clickTimer;
     QPointer<MpvPlayer> m_clicked;
+    QPointer<PlayerPageState> m_controller;
+    SelectorModel *m_keys;
+    bool m_keysShown = false;
+    bool m_miniPlayer = false;
 };

@@ -55,6 +55,8 @@ QCoro::Task<> PlayerPageState::changeEp(Episode episode)
 {
     m_positions->stop();
     setHistory(episode.number);
+    m_countdown->cancel();
+    m_finished = false;
     m_subtitles = QList<Subtitle>();
     m_currentSubtitle.reset();
     m_currentEpisode = episode;

@@ -23,12 +23,15 @@ PlayerPageState::PlayerPageState(QObject *parent)
     , m_genres(new SelectorModel(this))
     , m_segments(new SelectorModel(this))
     , m_items{new SelectorModel(this), new SelectorModel(this), new SelectorModel(this), new SelectorModel(this), new SelectorModel(this)}
+    , m_countdown(new NextEpisodeCountdown(this))
 {
     connect(m_slot, &StreamSlot::changed, this, &PlayerPageState::followStream);
     connect(m_slot, &StreamSlot::changed, this, &PlayerPageState::stateChanged);
     connect(m_positions, &PositionTracker::episodeWatched, this, &PlayerPageState::reportWatched);
     if (Preferences *prefs = Instances::sp())
         m_subtitleSize = std::clamp(prefs->value(QStringLiteral("subtitleSize")).toInt(1), 0, int(subtitleSizes().size()) - 1);
+    connect(m_slot, &StreamSlot::endedChanged, this, &PlayerPageState::onStreamEnded);
+    connect(m_countdown, &NextEpisodeCountdown::elapsed, this, &PlayerPageState::playNext);
     // Desktop stand-in for "not playing in the background": a hidden or suspended application pauses.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (player() && (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended))
@@ -162,6 +165,8 @@ QString PlayerPageState::videoMessage() const
 {
     if (m_notFound)
         return QStringLiteral("Not Found Media");
+    if (m_finished)
+        return QStringLiteral("Finished");
     if (const QString off = EpisodeApi::notConfiguredMessage(m_record && m_record->has(QStringLiteral("anime"))); !off.isEmpty())
         return off;  // the cause of any failure below
     if (!m_refusal.isEmpty())

@@ -3,6 +3,7 @@
 #include "core/latest_answer.h"
 #include "core/media_record.h"
 #include "playback/position_tracker.h"
+#include "playback/next_episode_countdown.h"
 #include "playback/selector_model.h"
 #include "playback/stream_slot.h"
 #include "playback/track_keys.h"
@@ -63,6 +64,13 @@ class PlayerPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(double subtitleScale READ subtitleScale NOTIFY subtitleLookChanged)
     /// The names of the subtitle size steps.
     Q_PROPERTY(QStringList subtitleSizes READ subtitleSizes CONSTANT)
+    /// Whether the current provider lists an episode after (before) the current one.
+    Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY stateChanged)
+    Q_PROPERTY(bool canGoPrevious READ canGoPrevious NOTIFY stateChanged)
+    /// The last episode played to its end: the cover shows "Finished".
+    Q_PROPERTY(bool finished READ finished NOTIFY stateChanged)
+    /// The count-down to the next episode after the end of one.
+    Q_PROPERTY(NextEpisodeCountdown *countdown READ countdown CONSTANT)
 
 public:
     /// The lists the user chooses from.
@@ -104,7 +112,11 @@ public:
     [[nodiscard]] QString failure() const { return m_failure; }
     [[nodiscard]] QString refusal() const { return m_refusal; }
     [[nodiscard]] QString videoMessage() const;
-    [[nodiscard]] bool showsPlayer() const { return player() && !m_videoLoading; }
+    [[nodiscard]] bool showsPlayer() const { return player() && !m_videoLoading && !m_finished; }
+    [[nodiscard]] bool canGoNext() const { return neighbour(1).has_value(); }
+    [[nodiscard]] bool canGoPrevious() const { return neighbour(-1).has_value(); }
+    [[nodiscard]] bool finished() const { return m_finished; }
+    [[nodiscard]] NextEpisodeCountdown *countdown() const { return m_countdown; }
 
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString cover() const;
@@ -158,6 +170,10 @@ public:
     [[nodiscard]] Q_INVOKABLE QString webPlayerAddress() const;
     /// Opens the current stream in the outside web player.
     Q_INVOKABLE void playOnWeb() const;
+    /// Plays the episode after the current one in the provider's list; not waited for.
+    Q_INVOKABLE void playNext();
+    /// Plays the episode before the current one; not waited for.
+    Q_INVOKABLE void playPrevious();
     /// A page above the player was closed: reports the screen name.
     Q_INVOKABLE void returnNotification() const;
 
@@ -189,6 +205,9 @@ private:
     [[nodiscard]] PositionKey positionKey() const;
     void resumeAndFollow();
     void reportWatched(double fraction) const;
+    [[nodiscard]] std::optional<Episode> neighbour(int step) const;
+    void playNeighbour(int step);
+    void onStreamEnded(bool ended);
 
     MediaRecordPtr m_record;
     int m_pos = 0;
@@ -199,6 +218,7 @@ private:
     bool m_notFound = false;
     bool m_episodesLoading = true;
     bool m_sourcesLoading = false;
+    bool m_finished = false;
     std::shared_ptr<EpisodeSource> m_source;
     StreamSlot *m_slot = nullptr;
     PositionTracker *m_positions = nullptr;
@@ -223,6 +243,7 @@ private:
     /// The next stream shows a subtitle track of its file, having no cues of the services.
     bool m_wantsFileSubtitle = false;
     QPointer<MpvPlayer> m_followed;
+    NextEpisodeCountdown *m_countdown;
     // The streams of the latest episode and the file of the latest subtitle choice win.
     LatestAnswer m_episodeAnswer{this};
     LatestAnswer m_subtitleAnswer{this};

@@ -93,6 +93,7 @@ void StreamSlot::follow(MpvPlayer *player)
     connect(player, &MpvPlayer::volumeChanged, this, changed);
     connect(player, &MpvPlayer::mutedChanged, this, changed);
     connect(player, &MpvPlayer::speedChanged, this, changed);
+    connect(player, &MpvPlayer::endedChanged, this, [this, player] { emit endedChanged(player->ended()); });
     keepLevels(player->levels());
 }
 

@@ -56,6 +56,8 @@ public:
 signals:
     /// The stream, the player or the surface changed.
     void changed();
+    /// The player reached the end of its stream, or left it again (a seek back).
+    void endedChanged(bool ended);
 
 private:
     QCoro::Task<Outcome> openStream(QString file, QString hint, bool local);

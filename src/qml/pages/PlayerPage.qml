@@ -19,7 +19,21 @@ Page {
 
     PlayerControlsState {
         id: controlsState
+        controller: controller
         property int windowedVisibility: Window.Windowed
+        property int beforeMini: Window.Windowed
+        onMiniPlayerChanged: {
+            const window = page.Window.window
+            if (!window)
+                return
+            if (miniPlayer) {
+                fullScreen = false
+                beforeMini = window.visibility
+                window.showMinimized()
+            } else {
+                page.raiseWindow()
+            }
+        }
         onFullScreenChanged: {
             const window = page.Window.window
             if (!window)
@@ -43,18 +57,37 @@ Page {
             event.accepted = true
     }
     Keys.onPressed: function(event) {
-        if (event.modifiers & (Qt.AltModifier | Qt.ControlModifier))
-            return
-        // The keys of the audio and subtitle tracks.
-        if (controller.handleTrackKey(event.key, event.modifiers)) {
+        // The keys of the audio and subtitle tracks first, then the player's own.
+        if (!(event.modifiers & (Qt.AltModifier | Qt.ControlModifier))
+                && controller.handleTrackKey(event.key, event.modifiers)) {
             event.accepted = true
             return
         }
-        event.accepted = controlsState.handleKey(event.key, controller.player)
+        event.accepted = controlsState.handleKey(event.key, controller.player, event.modifiers)
     }
+
+    function raiseWindow() {
+        const window = page.Window.window
+        if (!window)
+            return
+        if (window.visibility === Window.Minimized) {
+            if (controlsState.beforeMini === Window.Maximized)
+                window.showMaximized()
+            else
+                window.showNormal()
+        }
+        window.raise()
+        window.requestActivate()
+    }
+
     StackView.onActivated: forceActiveFocus()
     Component.onCompleted: forceActiveFocus()
-    Component.onDestruction: if (controlsState.fullScreen) controlsState.fullScreen = false
+    Component.onDestruction: {
+        if (controlsState.fullScreen)
+            controlsState.fullScreen = false
+        if (controlsState.miniPlayer)
+            controlsState.miniPlayer = false
+    }
 
     EmptyAppBar {
         id: appBar
@@ -157,6 +190,49 @@ Page {
         sourceComponent: DlnaFragment {
             objectName: "dlnaFragment"
         }
+    }
+
+    KeysOverlay {
+        id: keysOverlay
+        objectName: "keysOverlay"
+        controls: controlsState
+        onClosed: {
+            controlsState.keysShown = false
+            page.forceActiveFocus()
+        }
+    }
+    Connections {
+        target: controlsState
+        function onKeysShownChanged() {
+            if (controlsState.keysShown)
+                keysOverlay.open()
+            else
+                keysOverlay.close()
+        }
+    }
+
+    Loader {
+        id: miniPlayer
+        active: controlsState.miniPlayer
+        sourceComponent: MiniPlayerWindow {
+            objectName: "miniPlayerWindow"
+            player: controller.surface
+            controls: controlsState
+            visible: true
+            onBackToFull: controlsState.miniPlayer = false
+        }
+    }
+
+    MprisBridge {
+        controller: controller
+        onRaiseRequested: {
+            controlsState.miniPlayer = false
+            page.raiseWindow()
+        }
+    }
+
+    ScreenSaverInhibitor {
+        player: controller.player
     }
 
     // Declared last: its start, and with it the first request, then comes before the views

@@ -14,10 +14,13 @@ Rectangle {
     color: "black"
     clip: true
 
-    // Always there beneath the cover: the stream waits for it before it opens.
+    readonly property bool miniPlayer: controls !== null && controls.miniPlayer
+
+    // Always there beneath the cover: the stream waits for it before it opens. The picture has
+    // one render item at a time: it leaves for the mini player's window and comes back.
     VideoSurface {
         anchors.fill: parent
-        player: area.controller ? area.controller.surface : null
+        player: area.controller && !area.miniPlayer ? area.controller.surface : null
     }
 
     MouseArea {
@@ -28,6 +31,10 @@ Rectangle {
         onPositionChanged: area.controls.poke()
         onClicked: { area.controls.videoClicked(area.player); area.controls.poke() }
         onDoubleClicked: area.controls.videoDoubleClicked()
+        onWheel: function(wheel) {
+            area.controls.wheelVolume(area.player, wheel.angleDelta.y)
+            area.controls.poke()
+        }
     }
 
     // The subtitle and the controls are hidden until the stream plays: made in the background
@@ -53,7 +60,18 @@ Rectangle {
             visible: area.controller && area.controller.showsPlayer && !area.failed && opacity > 0
             player: area.player
             controls: area.controls
+            controller: area.controller
         }
+    }
+
+    NextEpisodeOverlay {
+        objectName: "nextEpisodeOverlay"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        anchors.bottomMargin: area.controls && area.controls.visible ? 60 : 16
+        countdown: area.controller ? area.controller.countdown : null
+        onPlayNow: area.controller.playNext()
     }
 
     // Made when a stream fails.
@@ -72,8 +90,8 @@ Rectangle {
     CoverMessage {
         objectName: "videoCover"
         anchors.fill: parent
-        visible: area.controller && !area.controller.showsPlayer && !area.refused
+        visible: area.controller && (!area.controller.showsPlayer || area.miniPlayer) && !area.refused
         source: area.controller ? area.controller.cover : ""
-        text: area.controller ? area.controller.videoMessage : ""
+        text: !area.controller ? "" : area.controller.showsPlayer ? "Playing in the mini player" : area.controller.videoMessage
     }
 }
