@@ -33,15 +33,13 @@ public:
         // The view's thread is blocked here, so the player can be read safely.
         MpvPlayer *player = static_cast<MpvGlItem *>(item)->player();
         const MpvHandlePtr handle = player ? player->handle() : nullptr;
-        if (handle == m_handle && (m_context || !m_handle))
+        if (handle == m_handle)
             return;
         if (handle != m_handle) {
             freeContext();
             m_handle = handle;
             m_failed = false;
         }
-        // A core has one render context at a time: when the video moves between windows, the
-        // other window's item may still hold it, and this one tries again at the next frame.
         if (m_handle && createContext())
             QMetaObject::invokeMethod(player, "renderItemAttached", Qt::QueuedConnection);
     }
@@ -52,7 +50,11 @@ public:
         if (!m_context) {
             QOpenGLContext::currentContext()->functions()->glClearColor(0, 0, 0, 1);
             QOpenGLContext::currentContext()->functions()->glClear(GL_COLOR_BUFFER_BIT);
-            if (m_handle)
+            // A core has one render context at a time: when the video moves between windows,
+            // the other window's item may still hold it, and this one tries again next frame.
+            if (m_handle && createContext())
+                m_relay->post("onRenderContextMade");
+            else if (m_handle)
                 update();
             return;
         }
@@ -131,6 +133,12 @@ void MpvGlItem::setPlayer(MpvPlayer *player)
         connect(player, &QObject::destroyed, this, [this] { update(); });
     emit playerChanged();
     update();
+}
+
+void MpvGlItem::onRenderContextMade()
+{
+    if (m_player)
+        m_player->renderItemAttached();
 }
 
 void MpvGlItem::onFrameRendered()

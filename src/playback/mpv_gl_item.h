@@ -28,6 +28,8 @@ signals:
 private slots:
     void onMpvUpdate() { update(); }
     void onFrameRendered();
+    /// The render thread made its render context later than at the synchronisation.
+    void onRenderContextMade();
 
 private:
     QPointer<MpvPlayer> m_player;

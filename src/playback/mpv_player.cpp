@@ -159,8 +159,11 @@ void MpvPlayer::renderItemAttached()
 {
     // The core drops its video when a render item lets go while a file plays (the video moved
     // to another window): take it up again in the new one.
-    if (m_opened && !hasError())
+    // (The option still reads "auto" after the core dropped the track: set it away and back.)
+    if (m_opened && !hasError()) {
+        command({"set", "vid", "no"});
         command({"set", "vid", "auto"});
+    }
     m_outputReady = true;
     startLoading();
 }

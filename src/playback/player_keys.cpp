@@ -39,7 +39,7 @@ const QList<PlayerKeyRow> &table()
         {A::NormalSpeed, {Qt::Key_Backspace}, QStringLiteral("Normal speed")},
         {A::FrameBack, {Qt::Key_Comma}, QStringLiteral("Previous frame (paused)")},
         {A::FrameForward, {Qt::Key_Period}, QStringLiteral("Next frame (paused)")},
-        {A::SaveFrame, {Qt::Key_S}, QStringLiteral("Save the frame to Pictures/ketra")},
+        {A::SaveFrame, {Qt::Key_S}, QStringLiteral("Save the frame as a picture")},
         {A::CycleAudio, {Qt::Key_NumberSign}, QStringLiteral("Next audio track")},
         {A::CycleSubtitle, {Qt::Key_J}, QStringLiteral("Next subtitle")},
         {A::ToggleSubtitles, {Qt::Key_V}, QStringLiteral("Show or hide subtitles")},

@@ -123,10 +123,7 @@ private slots:
     // Each case starts without history: every one opens episode 1.
     void init()
     {
-        Instances::setPreferences(nullptr);
-        QFile::remove(m_dir.filePath(QStringLiteral("prefs.json")));
-        m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
-        Instances::setPreferences(m_prefs.get());
+        HeadlessPlayer::freshPreferences(m_prefs, m_dir.filePath(QStringLiteral("prefs.json")));
     }
 
     void cleanupTestCase()

@@ -1,11 +1,14 @@
 #pragma once
 #include "core/app_config.h"
+#include "core/instances.h"
 #include "core/media_record.h"
+#include "core/preferences.h"
 #include "playback/player_page_state.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
 
 #include <QJsonArray>
+#include <QFile>
 #include <QJsonDocument>
 #include <memory>
 
@@ -43,6 +46,15 @@ inline void serve(LocalServer &api, const QString &mediaBase, int episodes)
     api.answer(QStringLiteral("/kaguya-server/server/source"),
                CannedAnswer{200, "application/json", compact(QJsonObject{{QStringLiteral("sources"), QJsonArray{stream}}, {QStringLiteral("subtitles"), QJsonArray()}})});
     AppConfig::set(TestEnv::settingsFor(api.url()));
+}
+
+/// Replaces `prefs` with an empty store at `path` (no history: the title opens at episode 1).
+inline void freshPreferences(std::unique_ptr<Preferences> &prefs, const QString &path)
+{
+    Instances::setPreferences(nullptr);
+    QFile::remove(path);
+    prefs = std::make_unique<Preferences>(path);
+    Instances::setPreferences(prefs.get());
 }
 
 /// A started controller of the title at episode `pos`.

@@ -29,8 +29,11 @@ Page {
             if (miniPlayer) {
                 fullScreen = false
                 beforeMini = window.visibility
-                window.showMinimized()
+                // Once the small window draws: the render item here must first let go of the
+                // core, and a minimised window no longer renders.
+                page.minimisePending = true
             } else {
+                page.minimisePending = false
                 page.raiseWindow()
             }
         }
@@ -50,6 +53,16 @@ Page {
     readonly property bool fullScreen: controlsState.fullScreen
     readonly property bool wide: width > 1.2 * height
     readonly property real columnWidth: Math.max(360, width - height * 16 / 9)
+
+    property bool minimisePending: false
+    Connections {
+        target: page.minimisePending ? controller.surface : null
+        function onRenderedFramesChanged() {
+            page.minimisePending = false
+            if (controlsState.miniPlayer)
+                page.Window.window.showMinimized()
+        }
+    }
 
     Keys.onShortcutOverride: function(event) {
         // Esc leaves full screen before it means "back".

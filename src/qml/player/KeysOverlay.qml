@@ -33,8 +33,6 @@ Popup {
             columns: popup.availableWidth >= 560 ? 2 : 1
             columnSpacing: 24
             rowSpacing: 6
-            flow: Grid.TopToBottom
-            rows: Math.ceil((popup.controls ? popup.controls.keys.count : 0) / columns)
             Repeater {
                 model: popup.controls ? popup.controls.keys : null
                 Row {
