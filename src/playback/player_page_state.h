@@ -6,7 +6,7 @@
 #include "playback/next_episode_countdown.h"
 #include "playback/selector_model.h"
 #include "playback/stream_slot.h"
-#include "playback/track_keys.h"
+#include "playback/player_keys.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -164,8 +164,6 @@ public:
     void chooseFileSubtitle(int id);
     /// A key of the tracks (Qt::Key with its modifiers); answers whether it was one.
     Q_INVOKABLE bool handleTrackKey(int key, int modifiers);
-    /// The keys of the tracks as {keys, description}.
-    [[nodiscard]] Q_INVOKABLE static QVariantList trackKeys();
     /// The outside web player's address for the current stream and subtitle.
     [[nodiscard]] Q_INVOKABLE QString webPlayerAddress() const;
     /// Opens the current stream in the outside web player.
@@ -193,7 +191,7 @@ private:
     void pickFileSubtitle();
     void cycleSubtitle();
     void cycleAudio();
-    void runTrackAction(TrackAction action);
+    bool runTrackAction(PlayerAction action);
     [[nodiscard]] QList<MediaTrack> playerTracks(const QString &type) const;
     [[nodiscard]] QString currentSubtitleText() const;
     void rebuild();

@@ -120,45 +120,40 @@ void PlayerPageState::cycleAudio()
 
 bool PlayerPageState::handleTrackKey(int key, int modifiers)
 {
-    const std::optional<TrackAction> action = TrackKeys::actionFor(key, Qt::KeyboardModifiers(modifiers));
-    if (!action)
-        return false;
-    runTrackAction(*action);
-    return true;
+    const std::optional<PlayerAction> action = PlayerKeys::actionFor(key, Qt::KeyboardModifiers(modifiers));
+    return action && runTrackAction(*action);
 }
 
-void PlayerPageState::runTrackAction(TrackAction action)
+bool PlayerPageState::runTrackAction(PlayerAction action)
 {
     MpvPlayer *target = player();
     switch (action) {
-    case TrackAction::CycleAudio:
+    case PlayerAction::CycleAudio:
         cycleAudio();
         break;
-    case TrackAction::CycleSubtitle:
+    case PlayerAction::CycleSubtitle:
         cycleSubtitle();
         break;
-    case TrackAction::ToggleSubtitles:
+    case PlayerAction::ToggleSubtitles:
         m_subtitlesVisible = !m_subtitlesVisible;
         applySubtitleLook(target);
         showPrimaryToast(m_subtitlesVisible ? QStringLiteral("Subtitles shown") : QStringLiteral("Subtitles hidden"));
         break;
-    case TrackAction::SubtitleEarlier:
-    case TrackAction::SubtitleLater:
+    case PlayerAction::SubtitleEarlier:
+    case PlayerAction::SubtitleLater:
         if (target) {
-            const double step = action == TrackAction::SubtitleLater ? kDelayStep : -kDelayStep;
+            const double step = action == PlayerAction::SubtitleLater ? kDelayStep : -kDelayStep;
             target->changeSubtitleDelay(step);
             showPrimaryToast(QStringLiteral("Subtitle delay: %1 ms").arg(std::lround((target->subtitleDelay() + step) * 1000)));
         }
         break;
-    case TrackAction::SubtitleSmaller:
-    case TrackAction::SubtitleLarger:
-        setSubtitleSize(m_subtitleSize + (action == TrackAction::SubtitleLarger ? 1 : -1));
+    case PlayerAction::SubtitleSmaller:
+    case PlayerAction::SubtitleLarger:
+        setSubtitleSize(m_subtitleSize + (action == PlayerAction::SubtitleLarger ? 1 : -1));
         showPrimaryToast(QStringLiteral("Subtitle size: ") + subtitleSizes().at(m_subtitleSize));
         break;
+    default:
+        return false;
     }
-}
-
-QVariantList PlayerPageState::trackKeys()
-{
-    return TrackKeys::descriptions();
+    return true;
 }

@@ -3,7 +3,7 @@
 #include "playback/player_controls_state.h"
 #include "playback/player_page_state.h"
 #include "playback/stream_rules.h"
-#include "playback/track_keys.h"
+#include "playback/player_keys.h"
 #include "support/test_env.h"
 
 #include <QGuiApplication>
@@ -251,20 +251,20 @@ private slots:
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::addColumn<int>("action");  // -1: not a key of the tracks
+        QTest::addColumn<int>("action");  // -1: no key of the player
         const int none = Qt::NoModifier, shift = Qt::ShiftModifier;
-        QTest::newRow("#") << int(Qt::Key_NumberSign) << shift << int(TrackAction::CycleAudio);
-        QTest::newRow("# without Shift") << int(Qt::Key_NumberSign) << none << int(TrackAction::CycleAudio);
-        QTest::newRow("j") << int(Qt::Key_J) << none << int(TrackAction::CycleSubtitle);
-        QTest::newRow("v") << int(Qt::Key_V) << none << int(TrackAction::ToggleSubtitles);
-        QTest::newRow("z") << int(Qt::Key_Z) << none << int(TrackAction::SubtitleEarlier);
-        QTest::newRow("x") << int(Qt::Key_X) << none << int(TrackAction::SubtitleLater);
-        QTest::newRow("Shift+Z") << int(Qt::Key_Z) << shift << int(TrackAction::SubtitleSmaller);
-        QTest::newRow("Shift+X") << int(Qt::Key_X) << shift << int(TrackAction::SubtitleLarger);
+        QTest::newRow("#") << int(Qt::Key_NumberSign) << shift << int(PlayerAction::CycleAudio);
+        QTest::newRow("# without Shift") << int(Qt::Key_NumberSign) << none << int(PlayerAction::CycleAudio);
+        QTest::newRow("j") << int(Qt::Key_J) << none << int(PlayerAction::CycleSubtitle);
+        QTest::newRow("v") << int(Qt::Key_V) << none << int(PlayerAction::ToggleSubtitles);
+        QTest::newRow("z") << int(Qt::Key_Z) << none << int(PlayerAction::SubtitleEarlier);
+        QTest::newRow("x") << int(Qt::Key_X) << none << int(PlayerAction::SubtitleLater);
+        QTest::newRow("Shift+Z") << int(Qt::Key_Z) << shift << int(PlayerAction::SubtitleSmaller);
+        QTest::newRow("Shift+X") << int(Qt::Key_X) << shift << int(PlayerAction::SubtitleLarger);
         QTest::newRow("Shift+J") << int(Qt::Key_J) << shift << -1;
         QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << int(Qt::ControlModifier) << -1;
         QTest::newRow("Alt+X") << int(Qt::Key_X) << int(Qt::AltModifier) << -1;
-        QTest::newRow("k") << int(Qt::Key_K) << none << -1;
+        QTest::newRow("k") << int(Qt::Key_K) << none << int(PlayerAction::PlayPause);
     }
 
     void trackKeysAreToldApartByShift()
@@ -272,21 +272,8 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(int, action);
-        const std::optional<TrackAction> found = TrackKeys::actionFor(key, Qt::KeyboardModifiers(modifiers));
+        const std::optional<PlayerAction> found = PlayerKeys::actionFor(key, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(found ? int(*found) : -1, action);
-    }
-
-    void everyTrackKeyIsDescribedOnce()
-    {
-        const QVariantList keys = PlayerPageState::trackKeys();
-        QCOMPARE(keys.size(), TrackKeys::all().size());
-        QSet<QString> shown;
-        for (const QVariant &entry : keys) {
-            const QVariantMap map = entry.toMap();
-            QVERIFY(!map.value(QStringLiteral("description")).toString().isEmpty());
-            shown.insert(map.value(QStringLiteral("keys")).toString());
-        }
-        QCOMPARE(shown, (QSet<QString>{"#", "J", "V", "Z", "X", "Shift+Z", "Shift+X"}));
     }
 
     void fullScreenKeysWorkWithoutAPlayer_data()
