@@ -42,14 +42,28 @@ QString AiringSchedulePageState::totalText(int count)
 
 PendingLoad *AiringSchedulePageState::load()
 {
+    return follow(false);
+}
+
+PendingLoad *AiringSchedulePageState::refresh()
+{
+    return follow(true);
+}
+
+PendingLoad *AiringSchedulePageState::follow(bool again)
+{
     if (m_running && m_running->status() == PendingLoad::Loading)
         return m_running;
-    auto task = [](QPointer<AiringSchedulePageState> self) -> QCoro::Task<QVariant> {
-        if (self)
+    auto task = [](QPointer<AiringSchedulePageState> self, bool again) -> QCoro::Task<QVariant> {
+        if (self && !again)
             co_await self->loadData();
+        if (self && again)
+            co_await self->loadCarousels();
+        if (self && again)
+            co_await self->loadSchedule();
         co_return QVariant(true);
     };
-    m_running = PendingLoad::start(task(this), this);
+    m_running = PendingLoad::start(task(this, again), this);
     return m_running;
 }
 
@@ -117,8 +131,13 @@ QCoro::Task<> AiringSchedulePageState::loadData()
     QPointer<AiringSchedulePageState> self(this);
     if (m_carousel->count() == 0)
         co_await loadCarousels();
-    if (!self || m_loaded)
-        co_return;
+    if (self && !m_loaded)
+        co_await loadSchedule();
+}
+
+QCoro::Task<> AiringSchedulePageState::loadSchedule()
+{
+    QPointer<AiringSchedulePageState> self(this);
     const QDate today = QDate::currentDate();
     const auto data = co_await ask(CatalogueQueries::airingSchedule(), scheduleVariables(today));
     if (!self)
@@ -126,6 +145,8 @@ QCoro::Task<> AiringSchedulePageState::loadData()
     const auto days = groupByDay(CatalogueQueries::pageList(data, QStringLiteral("airingSchedules")), today);
     for (int i = 0; i < kDayCount; ++i)
         m_days[static_cast<size_t>(i)]->replace(days[static_cast<size_t>(i)]);
-    m_loaded = true;
-    emit loadedChanged();
+    if (!m_loaded) {
+        m_loaded = true;
+        emit loadedChanged();
+    }
 }

@@ -12,7 +12,8 @@
 #include <array>
 
 /// The airing schedule tab: a carousel of trending titles with banners, and the episodes that
-/// air today and on the next two local days. Loads once per life of the page.
+/// air today and on the next two local days. Loads once per life of the page, and again when
+/// the user refreshes it.
 class AiringSchedulePageState : public QObject
 {
     Q_OBJECT
@@ -37,11 +38,16 @@ public:
     /// Starts `loadData` for the loading view; while one runs, a view built again follows it
     /// instead of sending the requests twice.
     Q_INVOKABLE PendingLoad *load();
+    /// Like `load`, but asks for the carousel and the schedule again; the models change when
+    /// the answers have come.
+    Q_INVOKABLE PendingLoad *refresh();
 
     /// Loads what is missing: the carousel while it is empty, the schedule until it is loaded.
     QCoro::Task<> loadData();
     /// Fills the carousel from the trending TV titles of winter.
     QCoro::Task<> loadCarousels();
+    /// Fills the three days from the schedule of today and the next two days.
+    QCoro::Task<> loadSchedule();
 
     /// The fixed variables of the carousel's MediaPageQuery.
     [[nodiscard]] static QJsonObject carouselVariables();
@@ -57,6 +63,8 @@ signals:
     void loadedChanged();
 
 private:
+    PendingLoad *follow(bool again);
+
     MediaListModel *m_carousel;
     std::array<MediaListModel *, kDayCount> m_days{};
     bool m_loaded = false;

@@ -238,13 +238,19 @@ QCoro::Task<> AnimeDetailPageState::fetchCharacters(int page)
         data = co_await client->query(CatalogueQueries::mediaCharacters(), vars);
     if (!ticket)
         co_return;  // a newer page was asked for; its answer decides
-    const QJsonValue media = data ? data->value(QStringLiteral("Media")) : QJsonValue();
+    if (!data) {
+        m_failedPage = page;
+        setCharacters(std::nullopt, CatalogueQueries::kCannotReach);
+        co_return;
+    }
+    const QJsonValue media = data->value(QStringLiteral("Media"));
     setCharacters(media.isObject() ? std::optional(media.toObject()) : std::nullopt);
 }
 
-void AnimeDetailPageState::setCharacters(std::optional<QJsonObject> media)
+void AnimeDetailPageState::setCharacters(std::optional<QJsonObject> media, QString error)
 {
     m_characters = std::move(media);
+    m_charactersError = std::move(error);
     QList<QVariantMap> tiles;
     if (m_characters) {
         for (const QJsonValue &edge : at(*m_characters, {"characters", "edges"}).toArray())
@@ -264,6 +270,12 @@ void AnimeDetailPageState::nextPage()
 {
     if (hasNextPage())
         spawn(fetchCharacters(currentPage() + 1));
+}
+
+void AnimeDetailPageState::retryCharacters()
+{
+    if (!m_charactersError.isEmpty())
+        spawn(fetchCharacters(m_failedPage));
 }
 
 void AnimeDetailPageState::addToList()

@@ -58,6 +58,8 @@ class AnimeDetailPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool nextEnabled READ hasNextPage NOTIFY charactersChanged)
     /// The tiles of the shown characters page, in answer order.
     Q_PROPERTY(DetailCharactersModel *characterTiles READ characterTiles CONSTANT)
+    /// Why the last characters request failed ("Cannot reach AniList"); empty after an answer.
+    Q_PROPERTY(QString charactersError READ charactersError NOTIFY charactersChanged)
 
 public:
     static constexpr qreal kHeaderRange = 96;
@@ -91,6 +93,7 @@ public:
     [[nodiscard]] bool hasNextPage() const;
     [[nodiscard]] bool previousEnabled() const { return hasCharacters() && currentPage() > 1; }
     [[nodiscard]] DetailCharactersModel *characterTiles() const { return m_tiles; }
+    [[nodiscard]] QString charactersError() const { return m_charactersError; }
 
     /// A scroll update of the content: offsets of 0 or more set the progress, negative ones
     /// (overscroll at the top) leave it.
@@ -101,6 +104,8 @@ public:
     /// The pager's arrows: nothing on the first page (previous) or the last one (next).
     Q_INVOKABLE void previousPage();
     Q_INVOKABLE void nextPage();
+    /// The error view's "Retry": asks again for the page whose request failed.
+    Q_INVOKABLE void retryCharacters();
     /// "ADD TO LIST": not there yet.
     Q_INVOKABLE void addToList();
     /// A route above the page was closed: the screen name becomes "D - " and the title.
@@ -123,13 +128,15 @@ private:
     [[nodiscard]] QJsonObject json() const;
     [[nodiscard]] QString text(const QString &key) const;
     [[nodiscard]] QJsonObject pageInfo() const;
-    void setCharacters(std::optional<QJsonObject> media);
+    void setCharacters(std::optional<QJsonObject> media, QString error = {});
     void fillRecordRows();
 
     MediaRecordPtr m_record;
     QString m_buildError, m_buildStack;
     qreal m_progress = 0;
     std::optional<QJsonObject> m_characters;
+    QString m_charactersError;
+    int m_failedPage = 1;
     DetailFactsModel *m_facts;
     DetailLinksModel *m_links;
     DetailCharactersModel *m_tiles;

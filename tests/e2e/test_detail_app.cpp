@@ -40,6 +40,7 @@ class TestDetailApp : public QObject
     std::unique_ptr<AppWindow> m_app;
     QQuickWindow *m_window = nullptr;
     QJsonObject m_paged;  // a catalogue record whose characters fill more than one page
+    QJsonObject m_unseen;  // a catalogue record with characters that no other case shows
     QList<MediaRecordPtr> m_records;
 
     QQuickItem *navigator() const { return findItem(m_window->contentItem(), QStringLiteral("navigator")); }
@@ -87,6 +88,8 @@ private slots:
                                      .object()[u"data"][u"Page"][u"media"]
                                      .toArray();
         for (const QJsonValue &entry : media) {
+            if (m_unseen.isEmpty() && entry[u"id"] != media.first()[u"id"])
+                m_unseen = entry.toObject();
             const QJsonValue info = http.query(CatalogueQueries::mediaCharacters(), {{"id", entry[u"id"]}, {"page", 1}})
                                         .object()[u"data"][u"Media"][u"characters"][u"pageInfo"];
             if (info[u"lastPage"].toInt() >= 2 && !entry[u"externalLinks"].toArray().isEmpty()) {
@@ -95,6 +98,8 @@ private slots:
             }
         }
         QVERIFY(!m_paged.isEmpty());
+        if (m_unseen[u"id"] == m_paged[u"id"])
+            m_unseen = media.first().toObject();
 
         m_app = std::make_unique<AppWindow>();
         QVERIFY(m_app->open(QSize(900, 800)));
@@ -223,6 +228,31 @@ private slots:
         }
         QVERIFY(sawVoiced);
         QVERIFY2(sawSilent, "the demo title has a character without a voice actor");
+    }
+
+    // A characters request that fails shows the error view in the section; its "Retry" asks
+    // again, here of the service that works again, and the tiles come.
+    void charactersRetryAfterAFailure()
+    {
+        LocalServer failing;
+        failing.answer(QStringLiteral("/graphql"), CannedAnswer{500, "application/json", "{}"});
+        AppConfig::set(TestEnv::settingsFor(failing.url()));
+        pushDetail(m_unseen);
+        QVERIFY(waitForTop(QStringLiteral("animeDetailPage")));
+        QQuickItem *error = inTop(QStringLiteral("charactersError"));
+        QVERIFY(error);
+        QVERIFY(TestEnv::waitFor([&] { return error->isVisible(); }));
+        AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
+        QCOMPARE(findItem(error, QStringLiteral("errorMessage"))->property("text").toString(), QStringLiteral("Cannot reach AniList"));
+        QVERIFY(inTop(QStringLiteral("detailCharacters"))->isVisible());
+        QVERIFY(findAll(top(), QStringLiteral("characterTile")).isEmpty());
+
+        QQuickItem *retry = findItem(error, QStringLiteral("errorRetry"));
+        scrollTo(retry);
+        clickAt(retry);
+        QVERIFY(TestEnv::waitFor([&] { return detailState()->hasCharacters() && !error->isVisible(); }));
+        QVERIFY(TestEnv::waitFor([&] { return !findAll(top(), QStringLiteral("characterTile")).isEmpty(); }));
+        QCOMPARE(failing.seen().size(), 1);
     }
 
     void brokenRecordShowsTheBuildFailure_data()

@@ -53,6 +53,7 @@ class TestAiringPage : public QObject
     QJsonArray m_carousel;
     QList<int> m_days;
     bool m_brokenSchedule = false;
+    bool m_down = false;  // the server answers every request with 500
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<QQuickItem> m_page;
@@ -62,6 +63,8 @@ class TestAiringPage : public QObject
     {
         m_server = std::make_unique<LocalServer>();
         m_server->answer(QStringLiteral("/graphql"), [this](const LocalServer::Seen &seen) {
+            if (m_down)
+                return CannedAnswer{500, "application/json", "{}"};
             if (!seen.body.contains("airingSchedules"))
                 return CatalogueAnswers::page(QStringLiteral("media"), m_carousel);
             if (m_brokenSchedule)  // an episode of the fourth day
@@ -103,6 +106,18 @@ class TestAiringPage : public QObject
         return qobject_cast<AiringSchedulePageState *>(m_page->property("pageState").value<QObject *>());
     }
     [[nodiscard]] QQuickItem *find(const QString &name) const { return findItem(m_page.get(), name); }
+    [[nodiscard]] int todayCards() const { return findAll(find(QStringLiteral("dayGroup0")), QStringLiteral("cardTitle")).size(); }
+
+    // Drags the schedule down from its top by `distance`, as a finger or mouse pulls it.
+    void pull(int distance)
+    {
+        QQuickItem *scroller = find(QStringLiteral("airingScroller"));
+        const QPoint from = scroller->mapToScene(QPointF(scroller->width() / 2, scroller->height() - 150)).toPoint();
+        QTest::mousePress(m_window.get(), Qt::LeftButton, {}, from);
+        for (int dy = 8; dy <= distance; dy += 8)
+            QTest::mouseMove(m_window.get(), from + QPoint(0, dy), 10);
+        QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, from + QPoint(0, distance), 10);
+    }
 
 private slots:
     void initTestCase() { Instances::init(); }
@@ -114,6 +129,7 @@ private slots:
                       media(3, QStringLiteral("三"), QJsonValue())};
         m_days = {7, 0, 2};
         m_brokenSchedule = false;
+        m_down = false;
         serve();
     }
 
@@ -167,6 +183,41 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return state()->loaded() && find(QStringLiteral("carouselBox")); }));
         QVERIFY(!find(QStringLiteral("carouselBox"))->isVisible());
         QCOMPARE(find(QStringLiteral("carouselBox"))->height(), 0.0);
+    }
+
+    // Pulling the shown schedule down asks for it again and keeps the content while it comes; a
+    // refresh that fails shows the error view, whose retry refreshes again once the server works.
+    void pullToRefresh()
+    {
+        QVERIFY(showPage());
+        QVERIFY(TestEnv::waitFor([&] { return state()->loaded() && find(QStringLiteral("dayGroup0")) && todayCards() == 7; }));
+        QQuickItem *content = find(QStringLiteral("loadedContent"));
+        QQuickItem *spinner = find(QStringLiteral("pullSpinner"));
+        QVERIFY(spinner && !spinner->isVisible());
+
+        m_days = {2, 1, 0};
+        serve();  // the first answers stay in the first catalogue's cache
+        pull(60);  // short of the threshold: nothing is asked
+        QVERIFY(m_server->seenBeforeMark().isEmpty());
+        pull(240);
+        QVERIFY(TestEnv::waitFor([&] { return todayCards() == 2; }));
+        QCOMPARE(find(QStringLiteral("loadedContent")), content);
+        const QList<LocalServer::Seen> seen = m_server->seenBeforeMark();
+        QCOMPARE(std::count_if(seen.begin(), seen.end(), [](const auto &s) { return s.path == QLatin1String("/graphql"); }), 2);
+        QVERIFY(TestEnv::waitFor([&] { return !spinner->isVisible(); }));
+
+        m_down = true;
+        serve();
+        pull(240);
+        QQuickItem *face = find(QStringLiteral("errorFace"));
+        QVERIFY(TestEnv::waitFor([&] { return face->isVisible(); }));
+        QCOMPARE(find(QStringLiteral("errorMessage"))->property("text").toString(), QStringLiteral("Cannot reach AniList"));
+
+        m_down = false;
+        m_days = {3, 0, 0};
+        QQuickItem *retry = find(QStringLiteral("errorRetry"));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+        QVERIFY(TestEnv::waitFor([&] { return !face->isVisible() && find(QStringLiteral("dayGroup0")) && todayCards() == 3; }));
     }
 
     // A schedule that cannot be sorted into the days shows the error view; its retry loads again.

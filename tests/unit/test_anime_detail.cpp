@@ -390,7 +390,8 @@ private slots:
         QVERIFY(state.hasNextPage());
     }
 
-    // A later answer without data removes the section that an earlier page filled.
+    // A later answer without data removes the page that an earlier one filled and says so; the
+    // error view's retry asks again for the failed page, from the service that works again.
     void answerWithoutDataClearsTheSection_data()
     {
         QTest::addColumn<int>("status");
@@ -420,6 +421,14 @@ private slots:
         QCOMPARE(state.characterTiles()->count(), 0);
         QVERIFY(!state.previousEnabled());
         QVERIFY(!state.hasNextPage());
+        QCOMPARE(state.charactersError(), QStringLiteral("Cannot reach AniList"));
+
+        state.retryCharacters();
+        QVERIFY(TestEnv::waitFor([&] { return state.hasCharacters(); }));
+        QCOMPARE(state.currentPage(), 2);
+        QVERIFY(state.charactersError().isEmpty());
+        QVERIFY(state.characterTiles()->count() > 0);
+        QCOMPARE(failing.seen().size(), 1);
     }
 
     void characterTiles_data()

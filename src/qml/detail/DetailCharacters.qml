@@ -1,7 +1,8 @@
 import QtQuick
 import Ketra
 
-// The characters of the shown page with the pager; nothing at all while there is no page.
+// The characters of the shown page with the pager; the error view with "Retry" when the page's
+// request failed; nothing at all while there is no page.
 // Tiles are at most 500 wide, 4 apart, each 3.3 times as wide as high.
 Rectangle {
     id: section
@@ -12,9 +13,11 @@ Rectangle {
     readonly property int columns: CardGridRule.columns(innerWidth, 500, 4)
     readonly property real tileWidth: CardGridRule.tileWidth(innerWidth, columns, 4)
 
-    visible: pageState.hasCharacters
+    readonly property bool failed: pageState.charactersError !== ""
+
+    visible: pageState.hasCharacters || failed
     color: Theme.background
-    height: visible ? headerRow.height + grid.height + 40 : 0
+    height: visible ? headerRow.height + (failed ? failure.height + 16 : grid.height) + 40 : 0
 
     Item {
         id: headerRow
@@ -64,6 +67,18 @@ Rectangle {
                 onTapped: section.pageState.nextPage()
             }
         }
+    }
+
+    ErrorView {
+        id: failure
+        objectName: "charactersError"
+        x: 20
+        y: headerRow.y + headerRow.height + 16
+        width: section.innerWidth
+        height: implicitHeight
+        visible: section.failed
+        message: section.pageState.charactersError
+        onRetry: section.pageState.retryCharacters()
     }
 
     Grid {

@@ -1,9 +1,9 @@
 import QtQuick
 import Ketra
 
-// The airing tab: loaded once through Loading2Load; under the pinned header the carousel of
-// trending titles and the episodes of today and the next two days, one group per day. The
-// header's tune button shows the Me page in a bottom sheet.
+// The airing tab: loaded through Loading2Load, again by pull-to-refresh or F5; under the pinned
+// header the carousel of trending titles and the episodes of today and the next two days, one
+// group per day. The header's tune button shows the Me page in a bottom sheet.
 Item {
     id: page
     objectName: "airingSchedulePage"
@@ -17,6 +17,7 @@ Item {
         id: loader
         anchors.fill: parent
         load: function() { return airingState.load() }
+        refresh: function() { return airingState.refresh() }
         delegate: Item {
             Flickable {
                 id: scroller
@@ -53,6 +54,12 @@ Item {
 
                     SliverSizedBoxH80WithNavBarHeight {}
                 }
+            }
+
+            PullSpinner {
+                flickable: scroller
+                held: loader.refreshing
+                onPulled: loader.reload()
             }
 
             AiringHeader {

@@ -13,8 +13,6 @@ Item {
     property Flickable flickable: null
     property real topInset: 0
     readonly property alias rule: rule
-    readonly property real pullDistance: flickable ? Math.max(0, flickable.originY - flickable.contentY) : 0
-    readonly property real pullThreshold: 72
     default property alias contentData: holder.data
 
     RefreshWrapperState {
@@ -44,12 +42,6 @@ Item {
             const f = wrapper.flickable
             rule.onScrolled(f.contentY - f.originY, Math.max(0, f.contentHeight - f.height))
         }
-        function onDragEnded() {
-            if (wrapper.pullDistance >= wrapper.pullThreshold) {
-                pullSpinner.held = true
-                rule.onRefresh()
-            }
-        }
     }
 
     Connections {
@@ -66,26 +58,13 @@ Item {
         }
     }
 
-    // The pull-to-refresh indicator: follows the pull, then turns until the refresh has ended.
-    Rectangle {
+    PullSpinner {
         id: pullSpinner
-        property bool held: false
-        objectName: "pullSpinner"
-        visible: held || wrapper.pullDistance > 0
-        width: 36
-        height: 36
-        radius: 18
-        color: Theme.background
-        x: (wrapper.width - width) / 2
-        y: wrapper.topInset + 56 + 15 + (held ? 24 : Math.min(wrapper.pullDistance, wrapper.pullThreshold) / 3)
-        opacity: held ? 1 : Math.min(1, wrapper.pullDistance / wrapper.pullThreshold)
-        Spinner {
-            anchors.fill: parent
-            anchors.margins: 9
-            color: Theme.primary
-            strokeWidth: 2.5
-            running: pullSpinner.held
-            rotation: pullSpinner.held ? 0 : wrapper.pullDistance * 3
+        flickable: wrapper.flickable
+        topInset: wrapper.topInset
+        onPulled: {
+            held = true
+            rule.onRefresh()
         }
     }
 
