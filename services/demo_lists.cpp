@@ -113,8 +113,9 @@ void DemoAccounts::fillList(int count)
     for (int i = 0; i < count && !titles.isEmpty(); ++i) {
         const int id = m_nextEntryId++;
         // Titles repeat past the catalogue's size: the demo list only needs its length.
-        m_entries[id] = {id, kViewerId, titles.at(i % titles.size()).id, kStatuses.at(i % kStatuses.size()),
-                         i % 101, i % 13, 0, start + i, start};
+        const DemoTitle &title = titles.at(i % titles.size());
+        const int progress = std::min(i % 13, title.episodes.value_or(i % 13));
+        m_entries[id] = {id, kViewerId, title.id, kStatuses.at(i % kStatuses.size()), i % 101, progress, 0, start + i, start};
     }
 }
 
