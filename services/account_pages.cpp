@@ -55,6 +55,10 @@ void registerAccountPages(ServiceHost &host, DemoAccounts &accounts)
         self->revokeTokens();
         return ServiceResponse::json("{}");
     });
+    host.handle(QStringLiteral("/test/anilist/format"), [self](const ServiceRequest &request) {
+        self->setScoreFormat(request.queryValue(QStringLiteral("value")));
+        return ServiceResponse::json("{}");
+    });
     host.handle(QStringLiteral("/test/anilist/list"), [self](const ServiceRequest &request) {
         self->fillList(request.queryValue(QStringLiteral("count")).toInt());
         return ServiceResponse::json("{}");

@@ -6,7 +6,6 @@
 #include <cmath>
 
 namespace {
-constexpr int kDemoViewerId = 5001;
 const QStringList kStatuses{"CURRENT", "PLANNING", "COMPLETED", "PAUSED", "DROPPED", "REPEATING"};
 // AniList's group names of the statuses, in the order it lists them.
 const QHash<QString, QString> kGroupNames{{"CURRENT", "Watching"}, {"PLANNING", "Planning"},
@@ -27,7 +26,7 @@ DemoAccounts::DemoAccounts(const CatalogueObjects &objects, std::function<qint64
     : m_objects(objects)
     , m_now(std::move(now))
 {
-    m_users.insert(kDemoViewerId, {kDemoViewerId, QStringLiteral("Demo Viewer"), QStringLiteral("POINT_10")});
+    m_users.insert(kViewerId, {kViewerId, QStringLiteral("Demo Viewer"), QStringLiteral("POINT_10")});
     const QList<DemoTitle> &titles = m_objects.catalogue().titles();
     const qint64 start = m_now() - 86400 * 30;
     // A small list over every status, progress within each title's episodes.
@@ -39,7 +38,7 @@ DemoAccounts::DemoAccounts(const CatalogueObjects &objects, std::function<qint64
                              : status == QLatin1String("PLANNING")  ? 0
                                                                     : std::min(episodes, 1 + i);
         const int id = m_nextEntryId++;
-        m_entries[id] = {id, kDemoViewerId, title.id, status, (i % 2) ? 70 + i : 0, progress, 0, start + i * 3600, start};
+        m_entries[id] = {id, kViewerId, title.id, status, (i % 2) ? 70 + i : 0, progress, 0, start + i * 3600, start};
     }
 }
 
@@ -48,7 +47,7 @@ QString DemoAccounts::issueToken()
     QString token = QStringLiteral("demo.");
     for (int i = 0; i < 4; ++i)
         token += QString::number(QRandomGenerator::system()->generate64(), 36);
-    m_tokens.insert(token, kDemoViewerId);
+    m_tokens.insert(token, kViewerId);
     return token;
 }
 
@@ -61,7 +60,10 @@ std::optional<int> DemoAccounts::userForToken(const QString &token) const
 QJsonObject DemoAccounts::viewer(int userId) const
 {
     const DemoUser user = m_users.value(userId);
-    const QString avatar = DemoUrls::character(m_objects.baseUrl(), 1);
+    // The portrait of the catalogue's first character: one the picture service draws.
+    const QList<DemoTitle> &titles = m_objects.catalogue().titles();
+    const int portrait = !titles.isEmpty() && !titles.first().characters.isEmpty() ? titles.first().characters.first().id : 1;
+    const QString avatar = DemoUrls::character(m_objects.baseUrl(), portrait);
     return {{"__typename", "User"},
             {"id", user.id},
             {"name", user.name},
@@ -105,14 +107,15 @@ QList<DemoListEntry> DemoAccounts::entries(int userId) const
 
 void DemoAccounts::fillList(int count)
 {
-    std::erase_if(m_entries, [](const auto &item) { return item.second.userId == kDemoViewerId; });
+    std::erase_if(m_entries, [](const auto &item) { return item.second.userId == kViewerId; });
     const QList<DemoTitle> &titles = m_objects.catalogue().titles();
     const qint64 start = m_now() - 86400 * 365;
     for (int i = 0; i < count && !titles.isEmpty(); ++i) {
         const int id = m_nextEntryId++;
         // Titles repeat past the catalogue's size: the demo list only needs its length.
-        m_entries[id] = {id, kDemoViewerId, titles.at(i % titles.size()).id, kStatuses.at(i % kStatuses.size()),
-                         i % 101, i % 13, 0, start + i, start};
+        const DemoTitle &title = titles.at(i % titles.size());
+        const int progress = std::min(i % 13, title.episodes.value_or(i % 13));
+        m_entries[id] = {id, kViewerId, title.id, kStatuses.at(i % kStatuses.size()), i % 101, progress, 0, start + i, start};
     }
 }
 

@@ -52,6 +52,8 @@ public:
     [[nodiscard]] const DemoListEntry *entryFor(int userId, int mediaId) const;
     /// The user's entries in the order of their ids.
     [[nodiscard]] QList<DemoListEntry> entries(int userId) const;
+    /// Sets the demo viewer's score format ("POINT_100", "POINT_10_DECIMAL", ...).
+    void setScoreFormat(const QString &format) { m_users[kViewerId].scoreFormat = format; }
     /// Fills the demo viewer's list with `count` entries over every status (tests of size).
     void fillList(int count);
     /// Creates or changes an entry (AniList's SaveMediaListEntry); a fault text on failure.
@@ -63,6 +65,8 @@ public:
     [[nodiscard]] static double formatScore(int raw, const QString &format);
 
 private:
+    static constexpr int kViewerId = 5001;
+
     const CatalogueObjects &m_objects;
     std::function<qint64()> m_now;
     QHash<int, DemoUser> m_users;

@@ -72,7 +72,11 @@ AnilistAccount::AnilistAccount(QObject *parent)
     connect(&m_flushTimer, &QTimer::timeout, this, [this] { spawn(flush()); });
 }
 
-AnilistAccount::~AnilistAccount() = default;
+AnilistAccount::~AnilistAccount()
+{
+    // Requests still out end before the rest of the account goes: they resume into it.
+    closeStore();
+}
 
 QUrl AnilistAccount::authorizeUrl()
 {

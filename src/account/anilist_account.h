@@ -36,7 +36,6 @@ class AnilistAccount : public QObject
 public:
     static AnilistAccount *instance();
     static AnilistAccount *create(class QQmlEngine *, class QJSEngine *);
-    explicit AnilistAccount(QObject *parent = nullptr);
     ~AnilistAccount() override;
 
     [[nodiscard]] bool signedIn() const { return m_userId != 0; }
@@ -102,6 +101,9 @@ signals:
     void listChanged(int mediaId);
 
 private:
+    // Not constructible from outside, so that QML takes the one instance from create().
+    explicit AnilistAccount(QObject *parent);
+
     void adoptViewer(const QJsonObject &viewer);
     void openStore();
     void closeStore();

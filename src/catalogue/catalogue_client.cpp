@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 
 namespace {
 constexpr double kDefaultMaxAgeHours = 24;
@@ -37,7 +39,13 @@ CatalogueClient::CatalogueClient(std::unique_ptr<CacheStore> store, qint64 maxAg
 {
 }
 
-CatalogueClient::~CatalogueClient() = default;
+CatalogueClient::~CatalogueClient()
+{
+    // Requests still out end now, as failures, while the cache they may fall back on is alive:
+    // a request waiting for a reply that is deleted unanswered would never resume.
+    for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>())
+        reply->abort();
+}
 
 std::shared_ptr<const CatalogueClient::Prepared> CatalogueClient::prepared(const QString &document)
 {
@@ -82,7 +90,10 @@ QCoro::Task<GraphQLResult> CatalogueClient::execute(QString document, QJsonObjec
         if (auto cached = m_cache.read(operation, inForce, m_store->now()))
             co_return GraphQLResult{std::move(cached), 0, {}, true};
     }
+    QPointer<CatalogueClient> self(this);
     GraphQLResult result = co_await send(GraphQL::print(prepared->document), variables, token);
+    if (!self)
+        co_return GraphQLResult{};  // the client went while the request waited to be sent
     if (result.data) {
         result.data = store(operation, inForce, *result.data);
         if (mutation && !result.data)

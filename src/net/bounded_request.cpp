@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 
 namespace {
 constexpr qint64 kReadChunk = 64 * 1024;
@@ -32,7 +33,7 @@ public:
 
     void take()
     {
-        if (m_tooLarge)
+        if (m_tooLarge || !m_reply->isOpen())  // aborted: nothing more to read
             return;
         m_body += m_reply->readAll();
         if (m_body.size() > cap())
@@ -109,6 +110,13 @@ QCoro::Task<HttpAnswer> exchange(QNetworkAccessManager &manager, const QNetworkR
     co_return answer;
 }
 
+HttpAnswer canceled()
+{
+    HttpAnswer answer;
+    answer.failure = BoundedRequest::kCanceled;
+    return answer;
+}
+
 // Only 429 and 503 that say when to come back are retried, and only after a wait worth making.
 std::optional<std::chrono::milliseconds> retryDelay(const HttpAnswer &answer)
 {
@@ -145,8 +153,13 @@ QCoro::Task<HttpAnswer> BoundedRequest::send(QNetworkAccessManager &manager, QNe
 {
     const RequestLimits &limits = RequestLimits::current();
     request.setTransferTimeout(int(limits.transferTimeout.count()));
+    // The gate may outlive the manager (one gate per service): a request whose manager went
+    // while it waited is not sent.
+    const QPointer<QNetworkAccessManager> alive(&manager);
     for (int attempt = 0;; ++attempt) {
         co_await gate.admit();
+        if (!alive)
+            co_return canceled();
         HttpAnswer answer = co_await exchange(manager, request, verb, body, gate);
         const auto delay = retryDelay(answer);
         if (!delay || attempt >= limits.maxRetries)
@@ -156,5 +169,7 @@ QCoro::Task<HttpAnswer> BoundedRequest::send(QNetworkAccessManager &manager, QNe
                                        .arg(double(delay->count()) / 1000.0)
                                        .arg(answer.status);
         co_await gate.waitBeforeRetry(*delay);
+        if (!alive)
+            co_return canceled();
     }
 }

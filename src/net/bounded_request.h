@@ -14,6 +14,8 @@ class RequestGate;
 namespace BoundedRequest {
 /// The failure of an answer that passed its size cap.
 inline const QString kTooLarge = QStringLiteral("Answer too large");
+/// The failure of a request whose client went away before it was sent.
+inline const QString kCanceled = QStringLiteral("Canceled");
 
 /// Sends `verb` with `body` through `gate` and answers how the exchange ended.
 QCoro::Task<HttpAnswer> send(QNetworkAccessManager &manager, QNetworkRequest request, QByteArray verb,

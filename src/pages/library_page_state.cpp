@@ -2,6 +2,8 @@
 #include "account/anilist_account.h"
 #include "core/guard.h"
 
+#include <QPointer>
+
 namespace {
 // Changes come in bursts (a flush of the queue): one reload after the last of them.
 constexpr int kReloadDelayMs = 200;
@@ -63,7 +65,11 @@ QCoro::Task<> LibraryPageState::load()
     m_error.clear();
     emit loadingChanged();
     const int userId = account->userId();
+    const int generation = m_generation;
+    QPointer<LibraryPageState> self(this);
     const std::optional<QJsonArray> entries = co_await account->loadLists();
+    if (!self || m_generation != generation)
+        co_return;  // signed out meanwhile: that load is no longer this state's
     m_loading = false;
     if (account->userId() != userId) {
         emit loadingChanged();
@@ -90,8 +96,12 @@ void LibraryPageState::setEntries(const QJsonArray &entries)
 void LibraryPageState::clear()
 {
     m_reloadTimer.stop();
+    ++m_generation;
+    m_loading = false;
+    m_reloadAfterLoad = false;
     m_byStatus.clear();
     m_error.clear();
     m_model.setEntries({});
     emit listsChanged();
+    emit loadingChanged();
 }

@@ -52,5 +52,7 @@ private:
     QString m_error;
     QTimer m_reloadTimer;
     bool m_loading = false;
+    /// Counts sign-outs: a load begun before the latest one drops its answer.
+    int m_generation = 0;
     bool m_reloadAfterLoad = false;
 };

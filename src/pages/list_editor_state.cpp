@@ -3,6 +3,8 @@
 #include "core/guard.h"
 #include "core/media_record.h"
 
+#include <QPointer>
+
 namespace {
 const QList<std::pair<QString, QString>> kStatusNames{{"CURRENT", "Watching"}, {"PLANNING", "Planning"},
                                                       {"COMPLETED", "Completed"}, {"PAUSED", "Paused"},
@@ -91,8 +93,9 @@ QCoro::Task<> ListEditorState::fetch()
     const int id = mediaId();
     if (!account->signedIn() || id == 0)
         co_return;
+    QPointer<ListEditorState> self(this);
     const std::optional<QJsonObject> entry = co_await account->listEntry(id);
-    if (entry && id == mediaId())
+    if (self && entry && id == mediaId())
         setEntry(*entry);
 }
 
@@ -107,8 +110,9 @@ QCoro::Task<> ListEditorState::send(QString status, int progress, double score)
     ListChange change{id, std::nullopt, false, status, std::max(0, progress), score};
     if (listed())
         change.entryId = m_entry.value(QStringLiteral("id")).toInt();
+    QPointer<ListEditorState> self(this);
     const std::optional<QJsonObject> saved = co_await AnilistAccount::instance()->applyChange(change);
-    if (!saved || id != mediaId())
+    if (!self || !saved || id != mediaId())
         co_return;
     // A queued change shows at once; AniList's answer when it came.
     QJsonObject shown = saved->isEmpty() ? m_entry : *saved;
@@ -132,7 +136,8 @@ QCoro::Task<> ListEditorState::sendRemoval()
         co_return;
     const int id = mediaId();
     const ListChange change{id, m_entry.value(QStringLiteral("id")).toInt(), true, std::nullopt, std::nullopt, std::nullopt};
+    QPointer<ListEditorState> self(this);
     const std::optional<QJsonObject> done = co_await AnilistAccount::instance()->applyChange(change);
-    if (done && id == mediaId())
+    if (self && done && id == mediaId())
         setEntry({});
 }

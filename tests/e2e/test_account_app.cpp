@@ -15,6 +15,7 @@
 #include "../unit/services_http.h"
 #include "support/local_server.h"
 #include "support/model_rows.h"
+#include "support/raw_server.h"
 #include "support/secret_service.h"
 #include "support/test_env.h"
 
@@ -238,6 +239,32 @@ private slots:
         const auto lists = TestEnv::run(m_account->loadLists());
         QVERIFY(std::get<std::optional<QJsonArray>>(lists) == std::nullopt);
         QCOMPARE(m_services->requests().size(), 0);
+    }
+
+    // Signing out while the Library tab reads the lists ends that read at once; the next
+    // sign-in reads them again.
+    void signOutDuringALoadThenSignInShowsTheLists()
+    {
+        QVERIFY(signInWith(issueToken()));
+        LibraryPageState library;
+        RawServer stalling;
+        stalling.on(QStringLiteral("/graphql"), {RawServer::Answer(200, "application/json", {}, RawServer::Body::Stall)});
+        settings({{"anilistGraphqlUrl", stalling.url(QStringLiteral("/graphql"))}});
+        library.loadData();
+        QVERIFY(TestEnv::waitFor([&] { return stalling.hits(QStringLiteral("/graphql")) == 1; }));
+        QVERIFY(library.loading());
+
+        QSignalSpy signedOut(m_account, &AnilistAccount::signedOut);
+        m_account->signOut();
+        QVERIFY(TestEnv::waitFor([&] { return !signedOut.isEmpty(); }));
+        QVERIFY(!library.loading());
+        QCOMPARE(library.entries()->rowCount(), 0);
+
+        settings();
+        QVERIFY(signInWith(issueToken()));
+        QVERIFY(TestEnv::waitFor([&] { return !library.loading() && library.entries()->rowCount() == 2; }));
+        QVERIFY(library.error().isEmpty());
+        QCOMPARE(stalling.hits(QStringLiteral("/graphql")), 1);
     }
 
     void refusedTokenSignsOutOnceWithAToast()

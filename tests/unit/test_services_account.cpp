@@ -13,7 +13,7 @@ namespace {
 const QString kViewer = QStringLiteral("query { Viewer { id name avatar { large } mediaListOptions { scoreFormat } } }");
 const QString kCollection = QStringLiteral(
     "query ($chunk: Int) { MediaListCollection(userId: 5001, type: ANIME, chunk: $chunk, perChunk: 500) {"
-    " hasNextChunk lists { name status entries { id mediaId status progress score media { id } } } } }");
+    " hasNextChunk lists { name status entries { id mediaId status progress score media { id episodes } } } } }");
 const QString kSave = QStringLiteral(
     "mutation ($id: Int, $mediaId: Int, $status: MediaListStatus, $score: Float, $progress: Int) {"
     " SaveMediaListEntry(id: $id, mediaId: $mediaId, status: $status, score: $score, progress: $progress) {"
@@ -115,6 +115,9 @@ private slots:
                 for (const QJsonValue &entry : list[u"entries"].toArray()) {
                     QCOMPARE(entry[u"status"].toString(), list[u"status"].toString());
                     QCOMPARE(entry[u"media"][u"id"].toInt(), entry[u"mediaId"].toInt());
+                    // The filler keeps progress within a title's episodes.
+                    const QJsonValue episodes = entry[u"media"][u"episodes"];
+                    QVERIFY(episodes.isNull() || entry[u"progress"].toInt() <= episodes.toInt());
                     ids.insert(entry[u"id"].toInt());
                     ++size;
                 }

@@ -51,7 +51,7 @@ BottomSheet {
                     Text {
                         id: statusText
                         anchors.centerIn: parent
-                        text: ListEditorState.statusName(chip.modelData)
+                        text: sheet.editorState.statusName(chip.modelData)
                         color: chip.chosen ? Theme.onPrimary : Theme.text
                         font.family: Theme.fontFamily
                         font.pixelSize: 13
@@ -74,9 +74,9 @@ BottomSheet {
             objectName: "scoreStepper"
             label: "Score"
             value: sheet.score
-            maximum: ListEditorState.maxScore(sheet.format)
-            step: ListEditorState.scoreStep(sheet.format)
-            text: sheet.score + " / " + ListEditorState.maxScore(sheet.format)
+            maximum: sheet.editorState.maxScore(sheet.format)
+            step: sheet.editorState.scoreStep(sheet.format)
+            text: sheet.score + " / " + maximum
             onChanged: (value) => sheet.score = value
         }
 

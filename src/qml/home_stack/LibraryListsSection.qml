@@ -72,6 +72,7 @@ Column {
                 onTapped: libraryState.status = modelData.status
                 Text {
                     id: chipText
+                    objectName: "chipText"
                     anchors.centerIn: parent
                     text: modelData.name + "  " + modelData.count
                     color: chip.chosen ? Theme.onPrimary : Theme.text

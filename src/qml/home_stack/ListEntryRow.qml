@@ -46,6 +46,7 @@ RippleTap {
         Row {
             spacing: 16
             Text {
+                objectName: "entryProgress"
                 text: row.progress
                 color: Theme.primary
                 font.family: Theme.fontFamily

@@ -36,6 +36,7 @@ Item {
         spacing: 0
 
         IconImage {
+            objectName: "rowIcon"
             visible: row.icon.toString() !== ""
             Layout.preferredWidth: row.iconWidth
             Layout.preferredHeight: row.iconWidth

@@ -1,0 +1,360 @@
+// The account's views in the whole application against ketra-services and a real Secret Service
+// on a private bus: the Me page's AniList row in each of its states, the Library tab signed out
+// and with lists, and the list editor in the account's score format. With KETRA_SCREENSHOT_DIR
+// set, each state is saved there in the light and the dark theme.
+#include "../unit/services_http.h"
+#include "account/anilist_account.h"
+#include "app/router.h"
+#include "app/startup_steps.h"
+#include "catalogue/queries.h"
+#include "core/app_config.h"
+#include "core/media_record.h"
+#include "core/theme_manager.h"
+#include "core/theme_state.h"
+#include "pages/library_page_state.h"
+#include "support/app_window.h"
+#include "support/local_server.h"
+#include "support/quick_items.h"
+#include "support/secret_service.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqml.h>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(KetraPlugin)
+
+namespace {
+// Set in the copy of this test that runs without any keyring.
+const char *const kNoKeyring = "KETRA_TEST_NO_KEYRING";
+PrivateSecretService *secrets = nullptr;
+}
+
+class TestAccountViews : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ServicesProcess> m_services;
+    std::unique_ptr<ServicesHttp> m_http;
+    std::unique_ptr<AppWindow> m_app;
+    QQuickWindow *m_window = nullptr;
+    AnilistAccount *m_account = nullptr;
+    QUrl m_browserAt;
+    QJsonArray m_media;  // the first titles of the demo catalogue
+    QList<MediaRecordPtr> m_records;
+
+    void settings(const QJsonObject &extra = {})
+    {
+        QJsonObject all = TestEnv::settingsFor(m_services->baseUrl());
+        all.insert("anilistAuthorizeUrl", m_services->baseUrl() + "/api/v2/oauth/authorize");
+        all.insert("anilistClientId", "ketra-test");
+        all.insert("anilistRedirectPort", 0);
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            all.insert(it.key(), it.value());
+        AppConfig::set(all);
+    }
+
+    bool signIn()
+    {
+        const QByteArray token = m_http->send(QStringLiteral("/test/anilist/token")).body;
+        return TestEnv::run(m_account->adoptToken(QString::fromUtf8(token))) == std::variant<bool, QString>(true);
+    }
+
+    QQuickItem *find(const QString &name) const { return m_app->find(name); }
+    QQuickItem *navigator() const { return find(QStringLiteral("navigator")); }
+    QQuickItem *top() const { return navigator()->property("currentItem").value<QQuickItem *>(); }
+    QObject *mainState() const { return find(QStringLiteral("myHomePage"))->property("pageState").value<QObject *>(); }
+    QObject *meSheet() const { return find(QStringLiteral("airingSchedulePage"))->property("meSheet").value<QObject *>(); }
+    Router *router() const { return m_app->engine()->singletonInstance<Router *>(qmlTypeId("Ketra", 1, 0, "Router")); }
+    QString text(const QString &name, QQuickItem *in = nullptr) const
+    {
+        QQuickItem *item = in ? QuickItems::findItem(in, name) : find(name);
+        return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+    }
+    bool shows(const QString &name) const
+    {
+        QQuickItem *item = find(name);
+        return item && item->isVisible() && item->width() > 0;
+    }
+    QQuickItem *anilistRow() const { return find(QStringLiteral("anilistRow")); }
+
+    void showTab(int index)
+    {
+        QMetaObject::invokeMethod(mainState(), "onPageChange", Q_ARG(int, index));
+        QVERIFY(TestEnv::waitFor([&] { return mainState()->property("selectedIndex").toInt() == index; }));
+    }
+    void openMeSheet()
+    {
+        showTab(2);
+        QMetaObject::invokeMethod(meSheet(), "open");
+        QVERIFY(TestEnv::waitFor([&] { return meSheet()->property("opened").toBool(); }));
+    }
+    void closeMeSheet()
+    {
+        QMetaObject::invokeMethod(meSheet(), "close");
+        QVERIFY(TestEnv::waitFor([&] { return !meSheet()->property("visible").toBool(); }));
+    }
+    QQuickItem *pushDetail(int index)
+    {
+        m_records.append(MediaRecord::create(m_media.at(index).toObject()));
+        router()->push(QStringLiteral("ketra://anime/detail"), QVariant::fromValue<QObject *>(m_records.last().data()));
+        if (!TestEnv::waitFor([&] { return top()->objectName() == QLatin1String("animeDetailPage") && !navigator()->property("busy").toBool(); }))
+            return nullptr;
+        return top();
+    }
+
+    // The window in both themes, when screenshots are asked for.
+    void shoot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("KETRA_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        for (const bool dark : {false, true}) {
+            ThemeManager::setIsDark(dark);
+            ThemeState::instance()->reload();
+            QTest::qWait(600);
+            const QString file = QDir(dir).filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+            QVERIFY2(m_window->grabWindow().save(file), qPrintable(file));
+        }
+        ThemeManager::setIsDark(false);
+        ThemeState::instance()->reload();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const bool noKeyring = qEnvironmentVariableIsSet(kNoKeyring);
+        QVERIFY2(noKeyring || (secrets && secrets->isRunning()), "no private Secret Service (dbus-daemon, gnome-keyring-daemon)");
+        m_services = std::make_unique<ServicesProcess>();
+        QVERIFY(m_services->isRunning());
+        m_http = std::make_unique<ServicesHttp>(m_services->baseUrl());
+        m_media = m_http->query(CatalogueQueries::mediaPage(), {{"page", 1}, {"size", 8}, {"type", "ANIME"}, {"sort", QJsonArray{"ID"}}})
+                      .object()[u"data"][u"Page"][u"media"].toArray();
+        QCOMPARE(m_media.size(), 8);
+        settings();
+        QCoro::waitFor(initInstances());
+        m_account = AnilistAccount::instance();
+        m_account->setBrowser([this](const QUrl &url) {
+            m_browserAt = url;
+            return true;
+        });
+        m_app = std::make_unique<AppWindow>();
+        QVERIFY(m_app->open(QSize(1000, 760)));
+        m_window = m_app->window();
+    }
+
+    void init()
+    {
+        settings();
+        m_browserAt.clear();
+        m_http->send(QStringLiteral("/test/anilist/list?count=12"));
+        m_http->send(QStringLiteral("/test/anilist/format?value=POINT_10"));
+    }
+
+    void cleanup()
+    {
+        while (navigator()->property("depth").toInt() > 1)
+            QMetaObject::invokeMethod(m_window, "back");
+        if (meSheet()->property("visible").toBool())
+            closeMeSheet();
+        // The Library tab reads the lists again shortly after a change: no request outlives the test.
+        QObject *library = find(QStringLiteral("libraryLists"))->property("pageState").value<QObject *>();
+        QTest::qWait(300);
+        QVERIFY(TestEnv::waitFor([&] { return !library->property("loading").toBool(); }));
+        QCoro::waitFor(m_account->forget());
+        m_records.clear();
+    }
+
+    void signedOutRowOffersSignInAndPaste()
+    {
+        if (qEnvironmentVariableIsSet(kNoKeyring))
+            QSKIP("run by the copy with a keyring");
+        openMeSheet();
+        QCOMPARE(text(QStringLiteral("rowTitle"), anilistRow()), QStringLiteral("AniList"));
+        QCOMPARE(text(QStringLiteral("anilistNote")), QStringLiteral("Signed out"));
+        QVERIFY(shows(QStringLiteral("anilistSignIn")));
+        QVERIFY(shows(QStringLiteral("anilistPaste")));
+        QVERIFY(!shows(QStringLiteral("anilistSignOut")));
+        shoot(QStringLiteral("account-row-signed-out"));
+
+        QuickItems::clickAt(m_window, find(QStringLiteral("anilistSignIn")));
+        QVERIFY(TestEnv::waitFor([&] { return !m_browserAt.isEmpty(); }));
+        QCOMPARE(m_browserAt.path(), QStringLiteral("/api/v2/oauth/authorize"));
+        QVERIFY(TestEnv::waitFor([&] { return text(QStringLiteral("anilistNote")) == u"Waiting for the browser…"_qs; }));
+        QuickItems::clickAt(m_window, find(QStringLiteral("anilistPaste")));
+        QVERIFY(TestEnv::waitFor([&] { return shows(QStringLiteral("pinField")); }));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QVERIFY(TestEnv::waitFor([&] { return !shows(QStringLiteral("pinField")); }));
+    }
+
+    void signedInRowShowsAvatarAndName()
+    {
+        if (qEnvironmentVariableIsSet(kNoKeyring))
+            QSKIP("run by the copy with a keyring");
+        QVERIFY(signIn());
+        openMeSheet();
+        QCOMPARE(text(QStringLiteral("rowTitle"), anilistRow()), QStringLiteral("Demo Viewer"));
+        QCOMPARE(text(QStringLiteral("anilistNote")), QString());
+        QQuickItem *avatar = QuickItems::findItem(anilistRow(), QStringLiteral("rowIcon"));
+        QCOMPARE(avatar->property("source").toUrl(), QUrl(m_account->avatar()));
+        QVERIFY(TestEnv::waitFor([&] { return avatar->property("status").toInt() == 1; }));  // Image.Ready
+        QVERIFY(shows(QStringLiteral("anilistSignOut")));
+        QVERIFY(!shows(QStringLiteral("anilistSignIn")));
+        shoot(QStringLiteral("account-row-signed-in"));
+
+        QuickItems::clickAt(m_window, find(QStringLiteral("anilistSignOut")));
+        QVERIFY(TestEnv::waitFor([&] { return text(QStringLiteral("rowTitle"), anilistRow()) == QLatin1String("AniList"); }));
+        QCOMPARE(text(QStringLiteral("anilistNote")), QStringLiteral("Signed out"));
+    }
+
+    void changesWaitingAreCounted()
+    {
+        if (qEnvironmentVariableIsSet(kNoKeyring))
+            QSKIP("run by the copy with a keyring");
+        QVERIFY(signIn());
+        openMeSheet();
+        settings({{"anilistGraphqlUrl", "http://127.0.0.1:9/graphql"}});
+        const QStringList expected{"1 change waiting", "2 changes waiting", "3 changes waiting"};
+        for (int i = 0; i < 3; ++i) {
+            TestEnv::run(m_account->applyChange({m_media.at(i)[u"id"].toInt(), std::nullopt, false, QStringLiteral("PLANNING"),
+                                                 std::nullopt, std::nullopt}));
+            QVERIFY(TestEnv::waitFor([&] { return text(QStringLiteral("anilistNote")) == expected.at(i); }));
+        }
+        shoot(QStringLiteral("account-row-changes-waiting"));
+        settings();
+        QCoro::waitFor(m_account->flush());
+        QVERIFY(TestEnv::waitFor([&] { return text(QStringLiteral("anilistNote")).isEmpty(); }));
+    }
+
+    void sessionOnlyWithoutAKeyring()
+    {
+        if (!qEnvironmentVariableIsSet(kNoKeyring)) {
+            // The same test in a process whose session bus leads nowhere.
+            QTemporaryDir dir;
+            QProcess copy;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(kNoKeyring), QStringLiteral("1"));
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus")));
+            copy.setProcessEnvironment(env);
+            copy.setProcessChannelMode(QProcess::ForwardedChannels);
+            copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("sessionOnlyWithoutAKeyring")});
+            QVERIFY(copy.waitForFinished(300000));
+            QCOMPARE(copy.exitCode(), 0);
+            return;
+        }
+        QVERIFY(signIn());
+        QVERIFY(m_account->sessionOnly());
+        openMeSheet();
+        QCOMPARE(text(QStringLiteral("rowTitle"), anilistRow()), QStringLiteral("Demo Viewer"));
+        QCOMPARE(text(QStringLiteral("anilistNote")), QStringLiteral("No keyring: signed in for this session only"));
+        shoot(QStringLiteral("account-row-session-only"));
+    }
+
+    void librarySignedOutOffersSignIn()
+    {
+        if (qEnvironmentVariableIsSet(kNoKeyring))
+            QSKIP("run by the copy with a keyring");
+        showTab(3);
+        QVERIFY(TestEnv::waitFor([&] { return shows(QStringLiteral("librarySignIn")); }));
+        QVERIFY(!shows(QStringLiteral("libraryEntries")));
+        QVERIFY(!shows(QStringLiteral("listChip_CURRENT")));
+        shoot(QStringLiteral("library-signed-out"));
+        QuickItems::clickAt(m_window, find(QStringLiteral("librarySignIn")));
+        QVERIFY(TestEnv::waitFor([&] { return m_browserAt.path() == QLatin1String("/api/v2/oauth/authorize"); }));
+    }
+
+    void libraryShowsTheLists()
+    {
+        if (qEnvironmentVariableIsSet(kNoKeyring))
+            QSKIP("run by the copy with a keyring");
+        m_http->send(QStringLiteral("/test/anilist/list?count=27"));
+        showTab(3);
+        QVERIFY(signIn());
+        QVERIFY(TestEnv::waitFor([&] { return shows(QStringLiteral("libraryEntries")); }));
+        QVERIFY(!shows(QStringLiteral("librarySignIn")));
+        // 27 entries over six lists, in AniList's order: the first three lists hold one more.
+        const QStringList chips{"Watching  5", "Planning  5", "Completed  5", "Paused  4", "Dropped  4", "Rewatching  4"};
+        const QStringList statuses{"CURRENT", "PLANNING", "COMPLETED", "PAUSED", "DROPPED", "REPEATING"};
+        QVERIFY(TestEnv::waitFor([&] { return text(QStringLiteral("chipText"), find(QStringLiteral("listChip_CURRENT"))) == chips.first(); }));
+        for (qsizetype i = 0; i < statuses.size(); ++i)
+            QCOMPARE(text(QStringLiteral("chipText"), find(u"listChip_"_qs + statuses.at(i))), chips.at(i));
+        QQuickItem *entries = find(QStringLiteral("libraryEntries"));
+        QVERIFY(TestEnv::waitFor([&] { return entries->property("count").toInt() == 5; }));
+        QVERIFY(TestEnv::waitFor([&] {
+            const QList<QQuickItem *> progress = QuickItems::findAll(entries, QStringLiteral("entryProgress"));
+            return progress.size() == 5 && progress.first()->property("text").toString().contains(u" / "_qs);
+        }));
+        shoot(QStringLiteral("library-lists"));
+
+        QuickItems::clickAt(m_window, find(QStringLiteral("listChip_PAUSED")));
+        QVERIFY(TestEnv::waitFor([&] { return entries->property("count").toInt() == 4; }));
+    }
+
+    void editorShowsTheAccountsScoreFormat_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<double>("step");
+        QTest::newRow("10 points") << "POINT_10" << 10.0 << 1.0;
+        QTest::newRow("100 points") << "POINT_100" << 100.0 << 1.0;
+        QTest::newRow("10 points with halves") << "POINT_10_DECIMAL" << 10.0 << 0.5;
+        QTest::newRow("5 stars") << "POINT_5" << 5.0 << 1.0;
+        QTest::newRow("3 smileys") << "POINT_3" << 3.0 << 1.0;
+    }
+
+    void editorShowsTheAccountsScoreFormat()
+    {
+        QFETCH(QString, format);
+        QFETCH(double, maximum);
+        QFETCH(double, step);
+        if (qEnvironmentVariableIsSet(kNoKeyring))
+            QSKIP("run by the copy with a keyring");
+        m_http->send(QStringLiteral("/test/anilist/list?count=0"));
+        m_http->send(QStringLiteral("/test/anilist/format?value=") + format);
+        QVERIFY(signIn());
+        QQuickItem *page = pushDetail(0);
+        QVERIFY(page);
+        QQuickItem *button = QuickItems::findItem(page, QStringLiteral("addToList"));
+        QVERIFY(TestEnv::waitFor([&] { return text(QStringLiteral("listButtonText"), button) == QLatin1String("ADD TO LIST"); }));
+        QuickItems::clickAt(m_window, button);
+        QVERIFY(TestEnv::waitFor([&] { return shows(QStringLiteral("scoreStepper")); }));
+        QQuickItem *score = find(QStringLiteral("scoreStepper"));
+        QCOMPARE(score->property("maximum").toDouble(), maximum);
+        QCOMPARE(score->property("step").toDouble(), step);
+        QCOMPARE(score->property("text").toString(), u"0 / "_qs + QString::number(maximum));
+        for (int i = 0; i < 3; ++i)
+            QuickItems::clickAt(m_window, find(QStringLiteral("scoreStepperPlus")));
+        QVERIFY(TestEnv::waitFor([&] { return score->property("value").toDouble() == 3 * step; }));
+        if (format == QLatin1String("POINT_10"))
+            shoot(QStringLiteral("list-editor"));
+
+        // Saved: the button shows the status and progress.
+        QuickItems::clickAt(m_window, find(QStringLiteral("listSave")));
+        const int episodes = m_media.at(0)[u"episodes"].toInt();
+        const QString total = episodes > 0 ? QString::number(episodes) : QStringLiteral("?");
+        QVERIFY(TestEnv::waitFor([&] { return text(QStringLiteral("listButtonText"), button) == u"WATCHING 0/"_qs + total; }));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnv::isolate();
+    std::optional<PrivateSecretService> service;
+    if (!qEnvironmentVariableIsSet(kNoKeyring)) {
+        service.emplace();
+        secrets = &*service;
+    }
+    QGuiApplication app(argc, argv);
+    TestAccountViews test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_account_views.moc"
