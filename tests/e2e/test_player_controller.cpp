@@ -841,7 +841,8 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return !failed(); }));
         QVERIFY(playing(*state));
         QVERIFY(TestEnv::waitFor([&] { return state->failure().isEmpty() && state->currentSubtitle().has_value(); }, 20000));
-        QCOMPARE(apiPaths(path).size(), asked + 1);
+        // The subtitle is chosen before its file is asked for again.
+        QVERIFY(TestEnv::waitFor([&] { return apiPaths(path).size() == asked + 1; }));
         state->player()->setPaused(true);
         state->player()->seekTo(1);
         QVERIFY(TestEnv::waitFor([&] { return !state->player()->subtitleText().isEmpty(); }, 20000));
