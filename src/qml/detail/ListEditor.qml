@@ -118,12 +118,12 @@ BottomSheet {
         }
     }
 
-    Dialog {
+    ThemedDialog {
         id: confirm
         objectName: "removeConfirm"
         parent: Overlay.overlay
         anchors.centerIn: parent
-        modal: true
+        width: Math.min(420, parent ? parent.width - 32 : 420)
         title: "Remove this title from your list?"
         standardButtons: Dialog.Cancel | Dialog.Ok
         onAccepted: {

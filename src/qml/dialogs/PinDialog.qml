@@ -3,13 +3,12 @@ import QtQuick.Controls
 import Ketra
 
 // The pin flow: AniList shows the token on its page and the user pastes it here.
-Dialog {
+ThemedDialog {
     id: dialog
     objectName: "pinDialog"
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(420, parent ? parent.width - 32 : 420)
-    modal: true
     title: "Paste your AniList token"
     standardButtons: Dialog.Cancel | Dialog.Ok
     onOpened: field.text = ""

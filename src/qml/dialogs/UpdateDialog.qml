@@ -3,26 +3,12 @@ import QtQuick.Controls
 import Ketra
 
 // Offers the newer release: its page and the package. Neither button closes it.
-Dialog {
+ThemedDialog {
     id: dialog
     title: "New"
-    modal: true
     anchors.centerIn: Overlay.overlay
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: Math.min(parent ? parent.width - 80 : 400, 400)
-    leftPadding: 24
-    rightPadding: 24
-    background: Rectangle { color: Theme.background; radius: 4 }
-
-    header: Text {
-        text: dialog.title
-        padding: 24
-        bottomPadding: 0
-        color: Theme.text
-        font.family: Theme.fontFamily
-        font.pixelSize: 20
-        font.weight: Font.Medium
-    }
 
     contentItem: Text {
         text: "New version availableヾ(≧ ▽ ≦)ゝ"
