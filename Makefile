@@ -36,6 +36,7 @@ test: setup media
 	@cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKETRA_SANITIZE=ON -DKETRA_WERROR=ON > /dev/null
 	@cmake --build $(TEST_BUILD) -j $(JOBS)
 	@bash tools/stage-runtime.sh $(TEST_BUILD)/bin
+	@bash tools/make-demo-library-with-services.sh $(TEST_BUILD)/bin
 	@bash tools/run-tests.sh $(TEST_BUILD)
 
 package: build

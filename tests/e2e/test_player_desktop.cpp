@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include "core/instances.h"
 #include "core/preferences.h"
 #include "playback/mpris_bridge.h"
@@ -162,7 +163,9 @@ private slots:
         QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}), QStringLiteral("Kaguya demo - Episode 1"));
         // playerctl quotes object paths.
         QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:trackid")}).remove(u'\''), QStringLiteral("/io/github/ketra/episode/1"));
-        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:length")}), QString::number(qlonglong(state->player()->duration() * 1e6)));
+        // An HLS stream's length is refined as segments arrive: the two reads may differ by a frame.
+        const qlonglong length = playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:length")}).toLongLong();
+        QVERIFY(std::abs(length - qlonglong(state->player()->duration() * 1e6)) < 100000);
 
         playerctl({QStringLiteral("pause")});
         QVERIFY(TestEnv::waitFor([&] { return state->player()->paused(); }));

@@ -257,8 +257,8 @@ private slots:
         QVERIFY(folder.startsWith(QDir::homePath()));  // the test's own home
         const auto saved = [&folder] { return QDir(folder).entryList({QStringLiteral("ketra-*.png")}, QDir::Files); };
         QVERIFY(TestEnv::waitFor([&] { return state->player()->position() > 0.5; }));
-        QVERIFY(controls.handleKey(Qt::Key_S, state->player()));
-        QVERIFY(TestEnv::waitFor([&] { return !saved().isEmpty(); }));
+        // mpv refuses a screenshot until a frame has been drawn: press again until one lands.
+        QVERIFY(TestEnv::waitFor([&] { return !saved().isEmpty() || (controls.handleKey(Qt::Key_S, state->player()) && false); }));
         const QString file = QDir(folder).filePath(saved().first());
         QVERIFY(TestEnv::waitFor([&] { return isPng(file); }));
     }
