@@ -70,11 +70,14 @@ inline std::unique_ptr<PlayerPageState> open(int pos)
 }
 
 /// Waits until episode `number` has opened and knows its length (and, with `running`, plays).
+/// The episode number changes before its streams are asked for, while the previous episode's
+/// stream still plays: only its own stream, opened, counts.
 inline bool playingEpisode(PlayerPageState &state, int number, bool running = false)
 {
     return TestEnv::waitFor([&] {
         const MpvPlayer *player = state.player();
-        return state.currentEpisodeNumber() == number && player && player->opened() && !state.videoLoading() && player->duration() > 0
+        return state.currentEpisodeNumber() == number && player && player->opened() && !state.sourcesLoading()
+               && !state.videoLoading() && player->duration() > 0
                && (!running || !player->paused());
     }, 30000);
 }
