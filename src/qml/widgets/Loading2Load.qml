@@ -66,6 +66,8 @@ Item {
 
     ErrorView {
         anchors.centerIn: parent
+        // As wide as the area, so that a long message wraps at its width and not at the face's.
+        width: parent.width
         visible: root.current !== null && root.current.status === PendingLoad.Failed
         message: root.current ? root.current.error : ""
         onRetry: root.retry()

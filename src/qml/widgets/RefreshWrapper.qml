@@ -31,6 +31,8 @@ Item {
     ErrorView {
         objectName: "refreshErrorView"
         anchors.centerIn: parent
+        // As wide as the area, so that a long message wraps at its width and not at the face's.
+        width: parent.width
         visible: rule.failed
         message: rule.error
         onRetry: rule.onRefresh()
