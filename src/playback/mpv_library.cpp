@@ -1,14 +1,14 @@
 // libmpv is opened when the first core is made, not at start: with its codecs and outputs it
 // brings some two hundred libraries, which would cost every start tens of milliseconds and
-// about 50 MB before any video is wanted. Each function of its API below forwards to the
-// library's own, found on its first call.
+// about 50 MB before any video is wanted. Each function of its API that the app calls forwards
+// below to the library's own, found on its first call; a new call needs its line here (the
+// linker says so, since libmpv itself is not linked).
 #include "playback/mpv_library.h"
 #include "core/log.h"
 
 #include <QLibrary>
 #include <mpv/client.h>
 #include <mpv/render.h>
-#include <mpv/stream_cb.h>
 #include <type_traits>
 
 namespace {
@@ -52,55 +52,21 @@ bool MpvLibrary::load()
 #define KETRA_MPV_FORWARD(ret, name, params, ...) \
     extern "C" ret name params { return callOr(resolved<&name>(#name) __VA_OPT__(, ) __VA_ARGS__); }
 
-KETRA_MPV_FORWARD(unsigned long, mpv_client_api_version, (void))
 KETRA_MPV_FORWARD(const char *, mpv_error_string, (int error), error)
 KETRA_MPV_FORWARD(void, mpv_free, (void *data), data)
-KETRA_MPV_FORWARD(const char *, mpv_client_name, (mpv_handle *ctx), ctx)
-KETRA_MPV_FORWARD(int64_t, mpv_client_id, (mpv_handle *ctx), ctx)
 KETRA_MPV_FORWARD(mpv_handle *, mpv_create, (void))
 KETRA_MPV_FORWARD(int, mpv_initialize, (mpv_handle *ctx), ctx)
-KETRA_MPV_FORWARD(void, mpv_destroy, (mpv_handle *ctx), ctx)
 KETRA_MPV_FORWARD(void, mpv_terminate_destroy, (mpv_handle *ctx), ctx)
-KETRA_MPV_FORWARD(mpv_handle *, mpv_create_client, (mpv_handle *ctx, const char *name), ctx, name)
-KETRA_MPV_FORWARD(mpv_handle *, mpv_create_weak_client, (mpv_handle *ctx, const char *name), ctx, name)
-KETRA_MPV_FORWARD(int, mpv_load_config_file, (mpv_handle *ctx, const char *filename), ctx, filename)
-KETRA_MPV_FORWARD(int64_t, mpv_get_time_us, (mpv_handle *ctx), ctx)
-KETRA_MPV_FORWARD(void, mpv_free_node_contents, (mpv_node *node), node)
-KETRA_MPV_FORWARD(int, mpv_set_option, (mpv_handle *ctx, const char *name, mpv_format format, void *data), ctx, name, format, data)
 KETRA_MPV_FORWARD(int, mpv_set_option_string, (mpv_handle *ctx, const char *name, const char *data), ctx, name, data)
-KETRA_MPV_FORWARD(int, mpv_command, (mpv_handle *ctx, const char **args), ctx, args)
-KETRA_MPV_FORWARD(int, mpv_command_node, (mpv_handle *ctx, mpv_node *args, mpv_node *result), ctx, args, result)
-KETRA_MPV_FORWARD(int, mpv_command_ret, (mpv_handle *ctx, const char **args, mpv_node *result), ctx, args, result)
-KETRA_MPV_FORWARD(int, mpv_command_string, (mpv_handle *ctx, const char *args), ctx, args)
 KETRA_MPV_FORWARD(int, mpv_command_async, (mpv_handle *ctx, uint64_t reply_userdata, const char **args), ctx, reply_userdata, args)
-KETRA_MPV_FORWARD(int, mpv_command_node_async, (mpv_handle *ctx, uint64_t reply_userdata, mpv_node *args), ctx, reply_userdata, args)
-KETRA_MPV_FORWARD(void, mpv_abort_async_command, (mpv_handle *ctx, uint64_t reply_userdata), ctx, reply_userdata)
-KETRA_MPV_FORWARD(int, mpv_set_property, (mpv_handle *ctx, const char *name, mpv_format format, void *data), ctx, name, format, data)
-KETRA_MPV_FORWARD(int, mpv_set_property_string, (mpv_handle *ctx, const char *name, const char *data), ctx, name, data)
 KETRA_MPV_FORWARD(int, mpv_set_property_async, (mpv_handle *ctx, uint64_t reply_userdata, const char *name, mpv_format format, void *data), ctx, reply_userdata, name, format, data)
-KETRA_MPV_FORWARD(int, mpv_get_property, (mpv_handle *ctx, const char *name, mpv_format format, void *data), ctx, name, format, data)
 KETRA_MPV_FORWARD(char *, mpv_get_property_string, (mpv_handle *ctx, const char *name), ctx, name)
-KETRA_MPV_FORWARD(char *, mpv_get_property_osd_string, (mpv_handle *ctx, const char *name), ctx, name)
-KETRA_MPV_FORWARD(int, mpv_get_property_async, (mpv_handle *ctx, uint64_t reply_userdata, const char *name, mpv_format format), ctx, reply_userdata, name, format)
 KETRA_MPV_FORWARD(int, mpv_observe_property, (mpv_handle *mpv, uint64_t reply_userdata, const char *name, mpv_format format), mpv, reply_userdata, name, format)
-KETRA_MPV_FORWARD(int, mpv_unobserve_property, (mpv_handle *mpv, uint64_t registered_reply_userdata), mpv, registered_reply_userdata)
-KETRA_MPV_FORWARD(const char *, mpv_event_name, (mpv_event_id event), event)
-KETRA_MPV_FORWARD(int, mpv_event_to_node, (mpv_node *dst, mpv_event *src), dst, src)
-KETRA_MPV_FORWARD(int, mpv_request_event, (mpv_handle *ctx, mpv_event_id event, int enable), ctx, event, enable)
 KETRA_MPV_FORWARD(int, mpv_request_log_messages, (mpv_handle *ctx, const char *min_level), ctx, min_level)
 KETRA_MPV_FORWARD(mpv_event *, mpv_wait_event, (mpv_handle *ctx, double timeout), ctx, timeout)
-KETRA_MPV_FORWARD(void, mpv_wakeup, (mpv_handle *ctx), ctx)
 KETRA_MPV_FORWARD(void, mpv_set_wakeup_callback, (mpv_handle *ctx, void (*cb)(void *d), void *d), ctx, cb, d)
-KETRA_MPV_FORWARD(void, mpv_wait_async_requests, (mpv_handle *ctx), ctx)
-KETRA_MPV_FORWARD(int, mpv_hook_add, (mpv_handle *ctx, uint64_t reply_userdata, const char *name, int priority), ctx, reply_userdata, name, priority)
-KETRA_MPV_FORWARD(int, mpv_hook_continue, (mpv_handle *ctx, uint64_t id), ctx, id)
-KETRA_MPV_FORWARD(int, mpv_get_wakeup_pipe, (mpv_handle *ctx), ctx)
 KETRA_MPV_FORWARD(int, mpv_render_context_create, (mpv_render_context **res, mpv_handle *mpv, mpv_render_param *params), res, mpv, params)
-KETRA_MPV_FORWARD(int, mpv_render_context_set_parameter, (mpv_render_context *ctx, mpv_render_param param), ctx, param)
-KETRA_MPV_FORWARD(int, mpv_render_context_get_info, (mpv_render_context *ctx, mpv_render_param param), ctx, param)
 KETRA_MPV_FORWARD(void, mpv_render_context_set_update_callback, (mpv_render_context *ctx, mpv_render_update_fn callback, void *callback_ctx), ctx, callback, callback_ctx)
 KETRA_MPV_FORWARD(uint64_t, mpv_render_context_update, (mpv_render_context *ctx), ctx)
 KETRA_MPV_FORWARD(int, mpv_render_context_render, (mpv_render_context *ctx, mpv_render_param *params), ctx, params)
-KETRA_MPV_FORWARD(void, mpv_render_context_report_swap, (mpv_render_context *ctx), ctx)
 KETRA_MPV_FORWARD(void, mpv_render_context_free, (mpv_render_context *ctx), ctx)
-KETRA_MPV_FORWARD(int, mpv_stream_cb_add_ro, (mpv_handle *ctx, const char *protocol, void *user_data, mpv_stream_cb_open_ro_fn open_fn), ctx, protocol, user_data, open_fn)
