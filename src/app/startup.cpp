@@ -70,7 +70,7 @@ int runKetra(int argc, char **argv)
     const QString link = findAppLink(app.arguments());
     if (!link.isEmpty() && handOffLink(link, linkServerPath()))
         return 0;
-    loadBundledFonts();
+    loadBundledFonts(FontFaces::FirstFrame);
 
     QQmlApplicationEngine engine;
     AppLinks links(&engine);

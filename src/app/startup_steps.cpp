@@ -11,6 +11,8 @@
 #include "core/preferences.h"
 #include "core/refresh_rate.h"
 #include "core/theme_state.h"
+#include "playback/mpv_library.h"
+#include "widgets/after_first_frame.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +22,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QThreadPool>
 
 QCoro::Task<> initInstances()
 {
@@ -63,20 +66,34 @@ void showApp(QQmlApplicationEngine *engine)
         QCoreApplication::exit(1);
         return;
     }
-    if (qEnvironmentVariableIsSet("KETRA_FIRST_FRAME_PROBE")) {
-        if (auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst()))
-            reportFirstFrameAndQuit(window);
-    }
+    auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+    if (!window)
+        return;
+    if (qEnvironmentVariableIsSet("KETRA_FIRST_FRAME_PROBE"))
+        reportFirstFrameAndQuit(window);
+    auto *firstFrame = new AfterFirstFrame(window);
+    firstFrame->setWindow(window);
+    QObject::connect(firstFrame, &AfterFirstFrame::passedChanged, window, [firstFrame] {
+        firstFrame->deleteLater();
+        loadBundledFonts(FontFaces::Others);
+        // Opened off the GUI thread while the user looks around, so that the player starts at once.
+        QThreadPool::globalInstance()->start([] { MpvLibrary::load(); });
+    });
 }
 
-void loadBundledFonts()
+void loadBundledFonts(FontFaces faces)
 {
+    // The upright regular, medium and bold faces are what the first frame draws.
+    static const QStringList firstFaces{QStringLiteral("Ubuntu-R.ttf"), QStringLiteral("Ubuntu-M.ttf"),
+                                        QStringLiteral("Ubuntu-B.ttf")};
     const QDir appDir(QCoreApplication::applicationDirPath());
     for (const QString &folder : {QStringLiteral("fonts"), QStringLiteral("../share/ketra/fonts")}) {
         const QDir dir(appDir.filePath(folder));
         const QStringList files = dir.entryList({QStringLiteral("*.ttf")}, QDir::Files);
-        for (const QString &file : files)
-            QFontDatabase::addApplicationFont(dir.filePath(file));
+        for (const QString &file : files) {
+            if (faces == FontFaces::All || firstFaces.contains(file) == (faces == FontFaces::FirstFrame))
+                QFontDatabase::addApplicationFont(dir.filePath(file));
+        }
     }
 }
 

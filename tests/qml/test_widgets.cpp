@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -258,6 +259,48 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return scene.find("content") != nullptr; }));
         QVERIFY(!visibleChild("LoadingView"));
         QCOMPARE(scene.root->property("value").toString(), QStringLiteral("loaded"));
+    }
+
+    // What waits for the first frame is built once the window has drawn it, or after the
+    // fallback second when the window never draws (hidden or minimised).
+    void afterFirstFrameWaitsForTheWindow_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("shown window") << true;
+        QTest::newRow("window never shown") << false;
+    }
+
+    void afterFirstFrameWaitsForTheWindow()
+    {
+        QFETCH(bool, shown);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Ketra\nItem {\n"
+                          "  AfterFirstFrame { id: first; objectName: \"first\"; window: parent.Window.window }\n"
+                          "  Loader { active: first.passed; sourceComponent: Component { Item { objectName: \"later\" } } } }",
+                          QUrl(QStringLiteral("qrc:/test/Scene.qml")));
+        QQuickWindow window;
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.beginCreate(engine.rootContext())));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        root->setParentItem(window.contentItem());
+        component.completeCreate();
+        QObject *first = root->findChild<QObject *>(QStringLiteral("first"));
+        QCOMPARE(first->property("window").value<QQuickWindow *>(), &window);
+        QElapsedTimer clock;
+        clock.start();
+        QCoreApplication::processEvents();
+        QVERIFY(!first->property("passed").toBool());
+        QVERIFY(!root->findChild<QQuickItem *>(QStringLiteral("later")));
+        if (shown) {
+            window.resize(200, 200);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+        }
+        QVERIFY(TestEnv::waitFor([&] { return root->findChild<QQuickItem *>(QStringLiteral("later")) != nullptr; }));
+        QVERIFY(first->property("passed").toBool());
+        if (!shown)
+            QVERIFY(clock.elapsed() >= 900);
     }
 
     void loading2LoadWithoutALoadIsEmpty()

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -34,7 +35,13 @@ bool AppWindow::open(QSize size)
     if (size.isValid())
         m_window->resize(size);
     m_window->requestActivate();
-    return QTest::qWaitForWindowActive(m_window);
+    if (!QTest::qWaitForWindowActive(m_window))
+        return false;
+    // The main page builds its hidden tabs after the first frame: tests start with all of them.
+    return QTest::qWaitFor([this] {
+        const QQuickItem *main = find(QStringLiteral("myHomePage"));
+        return main && main->property("tabsBuilt").toBool();
+    });
 }
 
 QQuickItem *AppWindow::find(const QString &name) const

@@ -16,7 +16,8 @@ public:
     /// Closes the window and lets its deferred deletions run.
     ~AppWindow();
 
-    /// Loads the window, at `size` when one is given, and waits until it is active.
+    /// Loads the window, at `size` when one is given, and waits until it is active and the main
+    /// page has built all its tabs.
     [[nodiscard]] bool open(QSize size = {});
     [[nodiscard]] QQmlApplicationEngine *engine() const { return m_engine.get(); }
     [[nodiscard]] QQuickWindow *window() const { return m_window; }

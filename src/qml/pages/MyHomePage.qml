@@ -7,22 +7,27 @@ import Ketra
 
 // The first page: the four tabs, kept alive one above the other, and the floating bar that
 // switches them. A tap on the selected tab asks it to scroll to its top; a back request closes
-// the application only when given twice within 800 ms.
+// the application only when given twice within 800 ms. The first frame shows the selected tab
+// alone: the hidden tabs and the bar's blur are built right after it.
 Page {
     id: page
     objectName: "myHomePage"
     readonly property alias pageState: mainState
     readonly property alias tabs: tabs
+    // Every tab is built: the first frame has passed.
+    readonly property alias tabsBuilt: firstFrame.passed
     property real safeAreaBottom: 0
 
     // The navigator's back request while this is its only page.
     function handleBack() {
-        if (seasonPage.filterPanel.opened) {
-            seasonPage.filterPanel.close()
+        const season = seasonTab.item
+        const airing = airingTab.item
+        if (season && season.filterPanel.opened) {
+            season.filterPanel.close()
             return
         }
-        if (airingPage.meSheet.opened) {
-            airingPage.meSheet.close()
+        if (airing && airing.meSheet.opened) {
+            airing.meSheet.close()
             return
         }
         if (mainState.doubleBackExit())
@@ -33,15 +38,34 @@ Page {
 
     MyHomePageState { id: mainState }
 
+    AfterFirstFrame {
+        id: firstFrame
+        window: page.Window.window
+    }
+
     StackLayout {
         id: tabs
         anchors.fill: parent
         currentIndex: mainState.selectedIndex
 
-        HomePage { id: homePage }
-        SeasonPage { id: seasonPage }
-        AiringSchedulePage { id: airingPage }
-        LibraryPage { id: libraryPage }
+        Loader {
+            active: firstFrame.passed || tabs.currentIndex === 0
+            sourceComponent: Component { HomePage {} }
+        }
+        Loader {
+            id: seasonTab
+            active: firstFrame.passed || tabs.currentIndex === 1
+            sourceComponent: Component { SeasonPage {} }
+        }
+        Loader {
+            id: airingTab
+            active: firstFrame.passed || tabs.currentIndex === 2
+            sourceComponent: Component { AiringSchedulePage {} }
+        }
+        Loader {
+            active: firstFrame.passed || tabs.currentIndex === 3
+            sourceComponent: Component { LibraryPage {} }
+        }
     }
 
     // AniList asked to wait: the line says how long until the catalogue tries again.
@@ -80,22 +104,6 @@ Page {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 8 + page.safeAreaBottom
 
-        ShaderEffectSource {
-            id: behindBar
-            sourceItem: tabs
-            sourceRect: Qt.rect(bar.x, bar.y, bar.width, bar.height)
-            width: bar.width
-            height: bar.height
-            visible: false
-        }
-
-        Rectangle {
-            id: barShape
-            anchors.fill: parent
-            radius: 16
-            visible: false
-        }
-
         // The pages are transparent over the window's colour: the blurred copy needs it below.
         Rectangle {
             anchors.fill: parent
@@ -103,16 +111,40 @@ Page {
             color: Theme.pageBackground
         }
 
-        Item {
+        Loader {
             anchors.fill: parent
-            layer.enabled: true
-            layer.effect: OpacityMask { maskSource: barShape }
-            GaussianBlur {
-                anchors.fill: parent
-                source: behindBar
-                deviation: 10
-                radius: 20
-                samples: 41
+            active: firstFrame.passed
+            sourceComponent: Component {
+                Item {
+                    ShaderEffectSource {
+                        id: behindBar
+                        sourceItem: tabs
+                        sourceRect: Qt.rect(bar.x, bar.y, bar.width, bar.height)
+                        width: bar.width
+                        height: bar.height
+                        visible: false
+                    }
+
+                    Rectangle {
+                        id: barShape
+                        anchors.fill: parent
+                        radius: 16
+                        visible: false
+                    }
+
+                    Item {
+                        anchors.fill: parent
+                        layer.enabled: true
+                        layer.effect: OpacityMask { maskSource: barShape }
+                        GaussianBlur {
+                            anchors.fill: parent
+                            source: behindBar
+                            deviation: 10
+                            radius: 20
+                            samples: 41
+                        }
+                    }
+                }
             }
         }
 
