@@ -42,21 +42,6 @@ void wheel(QQuickWindow *window, QPointF at, int delta)
     QWheelEvent event(at, window->mapToGlobal(at), {}, QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QGuiApplication::sendEvent(window, &event);
 }
-
-/// Plays the stream on from near its end until it ends again.
-bool playIntoTheEnd(MpvPlayer *player)
-{
-    // From an end already reached, first back out of it: the core reports a second end only
-    // after it left the first.
-    if (player->ended()) {
-        player->seekTo(1);
-        if (!TestEnv::waitFor([player] { return !player->ended(); }))
-            return false;
-    }
-    player->setPaused(false);
-    player->seekTo(player->duration() - 0.5);
-    return TestEnv::waitFor([player] { return player->ended(); }, 20000);
-}
 }
 
 class TestPlayerOverlays : public QObject
@@ -170,7 +155,7 @@ private slots:
         QQuickItem *overlay = screen.find(QStringLiteral("nextEpisodeOverlay"));
         QVERIFY(!overlay->isVisible());
         for (const char *button : {"cancelNextButton", "playNowButton"}) {
-            QVERIFY(playIntoTheEnd(screen.state()->player()));
+            QVERIFY(HeadlessPlayer::playToEnd(*screen.state()));
             QVERIFY(TestEnv::waitFor([&] { return overlay->isVisible(); }));
             QCOMPARE(screen.find(QStringLiteral("countdownText"))->property("text").toString(), QStringLiteral("Next episode in 5 s"));
             if (QByteArray(button) == "cancelNextButton")
@@ -191,7 +176,7 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return !first; }, 20000));
         QVERIFY(screen.playingEpisode(screen.state()->episodes()->last().number));
         MpvPlayer *player = screen.state()->player();
-        QVERIFY(playIntoTheEnd(player));
+        QVERIFY(HeadlessPlayer::playToEnd(*screen.state()));
         QQuickItem *cover = screen.find(QStringLiteral("videoCover"));
         QVERIFY2(TestEnv::waitFor([&] { return cover->isVisible() && cover->property("text").toString() == QStringLiteral("Finished"); }, 20000),
                  qPrintable(QStringLiteral("%1 of %2, ended %3, finished %4, cover %5 \"%6\"")
