@@ -163,6 +163,10 @@ void MpvPlayer::renderItemAttached()
     if (m_opened && !hasError()) {
         command({"set", "vid", "no"});
         command({"set", "vid", "auto"});
+        // Taking the track up again re-reads the stream from a second back; within the first
+        // second that lies before an HLS stream's start, the read fails and the file ends. A
+        // seek to where it stands reads from there instead.
+        command({"seek", QByteArray::number(m_position), "absolute+exact"});
     }
     m_outputReady = true;
     startLoading();

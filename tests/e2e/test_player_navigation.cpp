@@ -37,14 +37,7 @@ class TestPlayerNavigation : public QObject
     static std::unique_ptr<PlayerPageState> open(int pos) { return HeadlessPlayer::open(pos); }
     static bool playingEpisode(PlayerPageState &state, int number) { return HeadlessPlayer::playingEpisode(state, number); }
 
-    /// Seeks the playing stream close to its end and waits until it stands there.
-    static bool playToEnd(PlayerPageState &state)
-    {
-        MpvPlayer *player = state.player();
-        player->setPaused(false);
-        player->seekTo(player->duration() - 0.5);
-        return TestEnv::waitFor([&] { return state.player() == player && player->ended(); }, 20000);
-    }
+    static bool playToEnd(PlayerPageState &state) { return HeadlessPlayer::playToEnd(state); }
 
 private slots:
     void initTestCase()

@@ -44,13 +44,6 @@ QString segment(const PlayerPageState &state, const QString &name)
     }
     return {};
 }
-
-QJsonValue fetch(QCoro::Task<QJsonValue> task)
-{
-    const auto result = TestEnv::run(std::move(task));
-    return std::holds_alternative<QJsonValue>(result) ? std::get<QJsonValue>(result) : QJsonValue();
-}
-
 }
 
 class TestPlayerServices : public QObject
@@ -100,7 +93,7 @@ private slots:
         AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
         m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
         Instances::setPreferences(m_prefs.get());
-        m_recent = fetch(EpisodeApi::getRecent(1))[u"data"].toArray();
+        m_recent = TestEnv::valueOrEmpty(EpisodeApi::getRecent(1))[u"data"].toArray();
         QVERIFY(m_recent.size() > 3);
     }
 

@@ -115,6 +115,48 @@ private slots:
         QVERIFY(core.expired());
     }
 
+    // The mini player takes the video into its own window and gives it back; the core drops the
+    // video track when the first item lets go and must take it up again in the second, even in
+    // the first second of the stream, where taking a track up again reads from before its start.
+    void videoMovesToAnItemOfAnotherWindowAndGoesOn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("at");
+        for (const char *kind : {"software", "opengl"}) {
+            QTest::addRow("%s, at the first frame", kind) << QString::fromLatin1(kind) << 0.0;
+            QTest::addRow("%s, two seconds in", kind) << QString::fromLatin1(kind) << 2.0;
+        }
+    }
+
+    void videoMovesToAnItemOfAnotherWindowAndGoesOn()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, at);
+        if (skipKind(kind))
+            QSKIP("no OpenGL without a display");
+        QQuickWindow first, second;
+        for (QQuickWindow *window : {&first, &second}) {
+            window->resize(160, 90);
+            window->show();
+        }
+        RenderItem from = makeItem(kind, first.contentItem());
+        RenderItem to = makeItem(kind, second.contentItem());
+        from.item->setSize(QSizeF(160, 90));
+        to.item->setSize(QSizeF(160, 90));
+        std::unique_ptr<MpvPlayer> player(newPlayer(nullptr));
+        from.setPlayer(player.get());
+        QVERIFY(TestEnv::waitFor([&] { return player->renderedFrames() > 0 && player->position() >= at; }, 20000));
+        from.setPlayer(nullptr);
+        to.setPlayer(player.get());
+        const double moved = player->position();
+        const int frames = player->renderedFrames();
+        QVERIFY2(TestEnv::waitFor([&] { return player->ended() || (player->renderedFrames() > frames + 10 && player->position() > moved + 1.5); }, 20000),
+                 qPrintable(QStringLiteral("moved at %1 s, now at %2 s, %3 frames since").arg(moved).arg(player->position()).arg(player->renderedFrames() - frames)));
+        QVERIFY2(!player->ended(), qPrintable(QStringLiteral("the stream ended at %1 s after the move at %2 s").arg(player->position()).arg(moved)));
+        QVERIFY(!player->paused());
+        QVERIFY(player->position() < 10);
+    }
+
     void itemAndPlayerMayGoInEitherOrder_data()
     {
         QTest::addColumn<QString>("kind");

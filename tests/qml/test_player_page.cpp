@@ -28,15 +28,6 @@ Q_IMPORT_QML_PLUGIN(KetraPlugin)
 // The player screen on the software scene graph, against ketra-services: what it shows at each
 // stage, its layouts, keys, sheets, subtitles and the error view of a broken stream.
 
-namespace {
-QJsonValue fetch(QCoro::Task<QJsonValue> task)
-{
-    const auto result = TestEnv::run(std::move(task));
-    return std::holds_alternative<QJsonValue>(result) ? std::get<QJsonValue>(result) : QJsonValue();
-}
-
-}
-
 class TestPlayerPage : public QObject
 {
     Q_OBJECT
@@ -65,7 +56,7 @@ private slots:
         AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
         m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
         Instances::setPreferences(m_prefs.get());
-        m_recent = fetch(EpisodeApi::getRecent(1))[u"data"].toArray();
+        m_recent = TestEnv::valueOrEmpty(EpisodeApi::getRecent(1))[u"data"].toArray();
         QVERIFY(m_recent.size() > 3);
     }
 

@@ -69,6 +69,22 @@ inline std::unique_ptr<PlayerPageState> open(int pos)
     return state;
 }
 
+/// Plays the stream of `state` on from half a second before its end and waits until it ended.
+/// From an end already reached it first backs out of it: the core reports a second end only
+/// after it left the first.
+inline bool playToEnd(PlayerPageState &state)
+{
+    MpvPlayer *player = state.player();
+    if (player->ended()) {
+        player->seekTo(1);
+        if (!TestEnv::waitFor([player] { return !player->ended(); }))
+            return false;
+    }
+    player->setPaused(false);
+    player->seekTo(player->duration() - 0.5);
+    return TestEnv::waitFor([&] { return state.player() == player && player->ended(); }, 20000);
+}
+
 /// Waits until episode `number` has opened and knows its length (and, with `running`, plays).
 /// The episode number changes before its streams are asked for, while the previous episode's
 /// stream still plays: only its own stream, opened, counts.

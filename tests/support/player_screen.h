@@ -2,6 +2,7 @@
 #include "core/media_record.h"
 #include "playback/player_controls_state.h"
 #include "playback/player_page_state.h"
+#include "support/headless_player.h"
 #include "support/quick_items.h"
 #include "support/test_env.h"
 
@@ -58,5 +59,24 @@ struct Screen {
     [[nodiscard]] bool playing() const
     {
         return TestEnv::waitFor([this] { return state()->showsPlayer() && state()->player()->renderedFrames() > 0; }, 30000);
+    }
+    /// Waits until episode `number` plays its own stream, drawn here.
+    [[nodiscard]] bool playingEpisode(int number) const { return HeadlessPlayer::playingEpisode(*state(), number, true) && playing(); }
+    /// Gives the window the input focus (a display without a window manager gives it only on
+    /// request) and the page the keys.
+    [[nodiscard]] bool activate()
+    {
+        window.requestActivate();
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        page->forceActiveFocus();
+        return true;
+    }
+    /// Moves the pointer over the video until the controls show.
+    [[nodiscard]] bool showControls()
+    {
+        QTest::mouseMove(&window, QPoint(300, 300));
+        QTest::mouseMove(&window, QPoint(310, 320));
+        return TestEnv::waitFor([this] { return find(QStringLiteral("seekBar")) && find(QStringLiteral("seekBar"))->isVisible(); });
     }
 };

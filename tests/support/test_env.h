@@ -26,6 +26,14 @@ std::variant<T, QString> run(QCoro::Task<T> task)
     return QCoro::waitFor(wrapper(std::move(task)));
 }
 
+/// Runs a task to its end; answers its value, or an empty value when it threw.
+template<typename T>
+T valueOrEmpty(QCoro::Task<T> task)
+{
+    auto result = run(std::move(task));
+    return std::holds_alternative<T>(result) ? std::get<T>(std::move(result)) : T();
+}
+
 /// Runs a task to its end and answers its value; a task that throws ends the test run.
 template<typename T>
 T awaited(QCoro::Task<T> task)

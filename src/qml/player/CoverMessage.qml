@@ -1,7 +1,8 @@
 import QtQuick
 import Ketra
 
-// The record's cover filling the area at 80 % over black, with one centred white line.
+// The record's cover filling the area at 80 % over black, with one centred white line on a dark
+// backing.
 Rectangle {
     id: cover
     property string source: ""
@@ -17,6 +18,17 @@ Rectangle {
         fillMode: Image.PreserveAspectCrop
         opacity: 0.8
         asynchronous: true
+    }
+
+    // Covers can be light: the white line keeps a dark backing of its own.
+    Rectangle {
+        anchors.fill: line
+        anchors.margins: -10
+        anchors.leftMargin: -16
+        anchors.rightMargin: -16
+        visible: cover.text.length > 0
+        radius: 8
+        color: "#A0000000"
     }
 
     Text {

@@ -43,10 +43,20 @@ Window {
         acceptedButtons: Qt.NoButton
     }
 
+    // The buttons lie over the picture: a dark backing keeps them in sight on a light frame.
+    Rectangle {
+        anchors.fill: buttons
+        anchors.margins: -4
+        radius: 8
+        color: "#99000000"
+        opacity: buttons.opacity
+    }
+
     Row {
+        id: buttons
         anchors.left: parent.left
         anchors.bottom: parent.bottom
-        anchors.margins: 6
+        anchors.margins: 10
         spacing: 6
         opacity: hover.containsMouse || !mini.player || mini.player.paused ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200 } }

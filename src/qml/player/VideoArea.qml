@@ -43,7 +43,8 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: area.controls && area.controls.visible ? 52 : 12
+        // Clear of the controls and of the time shown over the seek bar.
+        anchors.bottomMargin: area.controls && area.controls.visible ? 68 : 12
         asynchronous: true
         sourceComponent: SubtitleView {
             text: area.player && !area.failed && area.controller.showsPlayer ? area.player.subtitleText : ""

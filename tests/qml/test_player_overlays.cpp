@@ -1,52 +1,33 @@
 #include "api/episode_api.h"
 #include "core/app_config.h"
 #include "core/instances.h"
+#include "core/history_service.h"
 #include "core/preferences.h"
-#include "core/theme_manager.h"
-#include "core/theme_state.h"
 #include "playback/player_keys.h"
+#include "playback/position_store.h"
 #include "support/local_server.h"
 #include "support/player_screen.h"
+#include "support/screenshots.h"
 #include "support/test_env.h"
 
-#include <QDir>
 #include <QGuiApplication>
+#include <QQuickStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+#include <dlfcn.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(KetraPlugin)
 
 // The player screen's controls and overlays against ketra-services: episode buttons, the volume
 // slider and wheel, the seek bar's hover time, the key overlay, the count-down to the next
-// episode and the mini player. Under Xvfb it runs on OpenGL (the mini player takes the GL
-// video over); with KETRA_SCREENSHOT_DIR set it saves each view, light and dark. Run by hand:
-// xvfb-run -a -s "-screen 0 1280x800x24" build-test/bin/ketra-player-overlays
+// episode, the audio selector, "Continue watching" and the mini player. Under Xvfb it runs on
+// OpenGL (the mini player takes the GL video over); with KETRA_SCREENSHOT_DIR set it saves each
+// view, light and dark:
+// xvfb-run -a -s "-screen 0 1280x800x24" build-test/bin/test_player_overlays
 
 namespace {
-QJsonValue fetch(QCoro::Task<QJsonValue> task)
-{
-    const auto result = TestEnv::run(std::move(task));
-    return std::holds_alternative<QJsonValue>(result) ? std::get<QJsonValue>(result) : QJsonValue();
-}
-
-/// Saves `window` as NAME-light.png and NAME-dark.png when screenshots are asked for.
-void shoot(QQuickWindow *window, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("KETRA_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    for (bool dark : {false, true}) {
-        ThemeManager::setIsDark(dark);
-        ThemeState::instance()->reload();
-        QTest::qWait(250);
-        window->grabWindow().save(QDir(dir).filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
-    }
-    ThemeManager::setIsDark(false);
-    ThemeState::instance()->reload();
-}
-
 QQuickWindow *miniWindow()
 {
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
@@ -71,26 +52,14 @@ class TestPlayerOverlays : public QObject
     QTemporaryDir m_dir;
     std::unique_ptr<Preferences> m_prefs;
     QJsonObject m_record;
+    QJsonArray m_recent;
+    QJsonObject m_dualAudio;  // a title whose third episode plays the stream with two audio tracks
 
-    static void showControls(Screen &screen)
+    static QJsonObject recordOf(const QJsonObject &anime)
     {
-        QTest::mouseMove(&screen.window, QPoint(300, 300));
-        QTest::mouseMove(&screen.window, QPoint(310, 320));
-        QVERIFY(TestEnv::waitFor([&] { return screen.find(QStringLiteral("seekBar")) && screen.find(QStringLiteral("seekBar"))->isVisible(); }));
-    }
-
-    /// Keys reach a window that has the input focus; a display without a window manager gives
-    /// it only on request.
-    static void activate(Screen &screen)
-    {
-        screen.window.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
-        screen.page->forceActiveFocus();
-    }
-
-    static bool playingEpisode(Screen &screen, int number)
-    {
-        return TestEnv::waitFor([&] { return screen.state()->currentEpisodeNumber() == number && screen.playing(); }, 30000);
+        return {{QStringLiteral("id"), anime[u"anilistId"]},
+                {QStringLiteral("title"), anime[u"title"]},
+                {QStringLiteral("coverImage"), QJsonObject{{QStringLiteral("large"), anime[u"coverImage"]}}}};
     }
 
 private slots:
@@ -101,11 +70,14 @@ private slots:
         AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
         m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
         Instances::setPreferences(m_prefs.get());
-        const QJsonObject anime = fetch(EpisodeApi::getRecent(1))[u"data"].toArray().at(0)[u"anime"].toObject();
-        m_record = {{QStringLiteral("id"), anime[u"anilistId"]},
-                    {QStringLiteral("title"), anime[u"title"]},
-                    {QStringLiteral("coverImage"), QJsonObject{{QStringLiteral("large"), anime[u"coverImage"]}}}};
-        QVERIFY(!anime.isEmpty());
+        m_recent = TestEnv::valueOrEmpty(EpisodeApi::getRecent(1))[u"data"].toArray();
+        QVERIFY(m_recent.size() >= 3);
+        m_record = recordOf(m_recent.at(0)[u"anime"].toObject());
+        for (const QJsonValue &release : std::as_const(m_recent)) {
+            if (release[u"anime"][u"anilistId"].toInt() % 3 == 0 && m_dualAudio.isEmpty())
+                m_dualAudio = recordOf(release[u"anime"].toObject());
+        }
+        QVERIFY(!m_dualAudio.isEmpty());
     }
 
     void cleanupTestCase() { Instances::setPreferences(nullptr); }
@@ -114,9 +86,9 @@ private slots:
     {
         Screen screen(m_record, 0, QSize(1280, 800));
         QVERIFY2(screen.page, qPrintable(screen.errors));
-        QVERIFY(playingEpisode(screen, 1));
-        activate(screen);
-        showControls(screen);
+        QVERIFY(screen.playingEpisode(1));
+        QVERIFY(screen.activate());
+        QVERIFY(screen.showControls());
         QVERIFY(!screen.find(QStringLiteral("previousEpisode"))->isEnabled());
         QVERIFY(screen.find(QStringLiteral("nextEpisode"))->isEnabled());
         MpvPlayer *player = screen.state()->player();
@@ -153,19 +125,19 @@ private slots:
         QVERIFY(std::abs(hover->property("seconds").toDouble() - player->duration() / 2) < 1);
         const QString expected = PlayerControlsState::formatTime(hover->property("seconds").toDouble());
         QCOMPARE(screen.find(QStringLiteral("hoverTimeText"))->property("text").toString(), expected);
-        shoot(&screen.window, QStringLiteral("player-controls"));
+        QVERIFY(Screenshots::saveBothThemes(&screen.window, QStringLiteral("player-controls")));
     }
 
     void keyOverlayListsEveryKey()
     {
         Screen screen(m_record, 0, QSize(1280, 800));
-        QVERIFY(playingEpisode(screen, 1));
-        activate(screen);
+        QVERIFY(screen.playingEpisode(1));
+        QVERIFY(screen.activate());
         QTest::keyClick(&screen.window, Qt::Key_Question, Qt::ShiftModifier);
         QVERIFY(screen.controls()->keysShown());
         QVERIFY(TestEnv::waitFor([&] { return screen.sheet("keysOverlay")->property("opened").toBool(); }));
         QVERIFY(TestEnv::waitFor([&] { return QuickItems::findAll(screen.window.contentItem(), QStringLiteral("keyRow")).size() == PlayerKeys::table().size(); }));
-        shoot(&screen.window, QStringLiteral("player-keys"));
+        QVERIFY(Screenshots::saveBothThemes(&screen.window, QStringLiteral("player-keys")));
         QTest::keyClick(&screen.window, Qt::Key_Escape);
         QVERIFY(TestEnv::waitFor([&] { return !screen.sheet("keysOverlay")->property("visible").toBool(); }));
         QVERIFY(!screen.controls()->keysShown());
@@ -179,35 +151,32 @@ private slots:
     void countdownOverlayCancelsOrPlaysNow()
     {
         Screen screen(m_record, 0, QSize(1280, 800));
-        QVERIFY(playingEpisode(screen, 1));
+        QVERIFY(screen.playingEpisode(1));
         QQuickItem *overlay = screen.find(QStringLiteral("nextEpisodeOverlay"));
         QVERIFY(!overlay->isVisible());
         for (const char *button : {"cancelNextButton", "playNowButton"}) {
-            MpvPlayer *player = screen.state()->player();
-            player->setPaused(false);  // the end pauses the stream
-            player->seekTo(player->duration() - 0.5);
-            QVERIFY(TestEnv::waitFor([&] { return overlay->isVisible(); }, 20000));
+            QVERIFY(HeadlessPlayer::playToEnd(*screen.state()));
+            QVERIFY(TestEnv::waitFor([&] { return overlay->isVisible(); }));
             QCOMPARE(screen.find(QStringLiteral("countdownText"))->property("text").toString(), QStringLiteral("Next episode in 5 s"));
             if (QByteArray(button) == "cancelNextButton")
-                shoot(&screen.window, QStringLiteral("player-countdown"));
+                QVERIFY(Screenshots::saveBothThemes(&screen.window, QStringLiteral("player-countdown")));
             screen.click(screen.find(QLatin1String(button)));
             QVERIFY(TestEnv::waitFor([&] { return !overlay->isVisible(); }));
         }
-        QVERIFY(playingEpisode(screen, 2));
+        QVERIFY(screen.playingEpisode(2));
     }
 
     void lastEpisodeShowsFinishedOnTheCover()
     {
         Screen screen(m_record, 0, QSize(1280, 800));
-        QVERIFY(playingEpisode(screen, 1));
+        QVERIFY(screen.playingEpisode(1));
         const int last = int(screen.state()->episodes()->size());
         const QPointer<MpvPlayer> first = screen.state()->player();
         screen.state()->choose(PlayerPageState::Episodes, last - 1);
         QVERIFY(TestEnv::waitFor([&] { return !first; }, 20000));
-        QVERIFY(playingEpisode(screen, screen.state()->episodes()->last().number));
+        QVERIFY(screen.playingEpisode(screen.state()->episodes()->last().number));
         MpvPlayer *player = screen.state()->player();
-        player->setPaused(false);
-        player->seekTo(player->duration() - 0.5);
+        QVERIFY(HeadlessPlayer::playToEnd(*screen.state()));
         QQuickItem *cover = screen.find(QStringLiteral("videoCover"));
         QVERIFY2(TestEnv::waitFor([&] { return cover->isVisible() && cover->property("text").toString() == QStringLiteral("Finished"); }, 20000),
                  qPrintable(QStringLiteral("%1 of %2, ended %3, finished %4, cover %5 \"%6\"")
@@ -217,15 +186,62 @@ private slots:
                                 .arg(screen.state()->finished())
                                 .arg(cover->isVisible())
                                 .arg(cover->property("text").toString())));
-        shoot(&screen.window, QStringLiteral("player-finished"));
+        QVERIFY(Screenshots::saveBothThemes(&screen.window, QStringLiteral("player-finished")));
+    }
+
+    void audioSelectorListsTheTracksByLanguage()
+    {
+        Screen screen(m_dualAudio, 3, QSize(1280, 800));
+        QVERIFY(screen.playingEpisode(3));
+        QVERIFY(TestEnv::waitFor([&] { return screen.find(QStringLiteral("segment_audio")) && screen.find(QStringLiteral("segment_audio"))->isVisible(); }, 20000));
+        screen.click(screen.find(QStringLiteral("segment_audio")));
+        QVERIFY(TestEnv::waitFor([&] { return screen.sheet("listSelector") && screen.sheet("listSelector")->property("opened").toBool(); }));
+        QQuickItem *grid = screen.find(QStringLiteral("selectorGrid"));
+        QVERIFY(TestEnv::waitFor([&] { return grid->isVisible() && grid->property("count").toInt() == 2; }));
+        QCOMPARE(screen.sheet("listSelector")->property("selector").toInt(), int(PlayerPageState::Audio));
+        QVERIFY(Screenshots::saveBothThemes(&screen.window, QStringLiteral("player-audio-selector")));
+        QMetaObject::invokeMethod(screen.sheet("listSelector"), "close");
+        QVERIFY(TestEnv::waitFor([&] { return !screen.sheet("listSelector")->property("visible").toBool(); }));
+    }
+
+    void continueWatchingRowListsTheUnfinishedTitles()
+    {
+        // Three titles of the demo catalogue stopped part way, the latest first.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject record = recordOf(m_recent.at(i)[u"anime"].toObject());
+            TestEnv::awaited(HistoryService::addHistory(record));
+            const double position = 200.0 + 500 * i;
+            PositionStore::instance()->save({{HistoryService::idText(record[u"id"]), QStringLiteral("gogo"), i + 2}, position, 1440,
+                                             isWatched(position, 1440), now - i});
+        }
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Ketra\nRectangle { color: Theme.pageBackground\n"
+                          "ContinueWatchingRow { objectName: \"row\"; y: 16; width: parent.width } }",
+                          QUrl(QStringLiteral("qrc:/test/Row.qml")));
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(900, 140);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(900, 140));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QQuickItem *row = QuickItems::findItem(window.contentItem(), QStringLiteral("row"));
+        const QObject *model = row->property("model").value<QObject *>();
+        QVERIFY2(TestEnv::waitFor([&] { return row->isVisible() && model->property("count").toInt() >= 3; }),
+                 qPrintable(QStringLiteral("%1 titles to continue").arg(model->property("count").toInt())));
+        QVERIFY(Screenshots::saveBothThemes(&window, QStringLiteral("continue-watching")));
     }
 
     void miniPlayerTakesTheVideoAndGivesItBack()
     {
         Screen screen(m_record, 0, QSize(1280, 800));
-        QVERIFY(playingEpisode(screen, 1));
+        QVERIFY(screen.playingEpisode(1));
         const QPointer<MpvPlayer> player = screen.state()->player();
-        activate(screen);
+        QVERIFY(screen.activate());
         QTest::keyClick(&screen.window, Qt::Key_M, Qt::ControlModifier);
         QVERIFY(screen.controls()->miniPlayer());
         QQuickWindow *mini = nullptr;
@@ -247,14 +263,11 @@ private slots:
                 lit += qGray(picture.pixel(x, y)) > 40;
         }
         QVERIFY2(lit > 20, "the mini player shows no picture");
-        const QString dir = qEnvironmentVariable("KETRA_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            picture.save(QDir(dir).filePath(QStringLiteral("mini-player.png")));
-            shoot(&screen.window, QStringLiteral("player-behind-mini"));
-        }
-        // Play and pause there, then back to the full window.
+        QVERIFY(Screenshots::saveBothThemes(&screen.window, QStringLiteral("player-behind-mini")));
+        // Play and pause there (paused, its buttons stay in sight), then back to the full window.
         QuickItems::clickAt(mini, QuickItems::findItem(mini->contentItem(), QStringLiteral("miniPlayPause")));
         QVERIFY(TestEnv::waitFor([&] { return player && player->paused(); }));
+        QVERIFY(Screenshots::saveBothThemes(mini, QStringLiteral("mini-player")));
         QuickItems::clickAt(mini, QuickItems::findItem(mini->contentItem(), QStringLiteral("miniBack")));
         QVERIFY(TestEnv::waitFor([&] { return !screen.controls()->miniPlayer() && !miniWindow(); }));
         player->setPaused(false);
@@ -275,8 +288,12 @@ int main(int argc, char **argv)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
     QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));  // as the application sets it
+    // Mesa unloads its software driver when the last GL context goes; its few blocks then show
+    // in the leak report at exit without a library name to suppress them by.
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
     TestPlayerOverlays test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "player_overlays_check.moc"
+#include "test_player_overlays.moc"
