@@ -29,7 +29,6 @@
 #include <cstdio>
 
 namespace {
-PrivateSecretService *secrets = nullptr;
 const char *const kChildEnv = "KETRA_RESUME_CHILD";
 
 std::unique_ptr<PlayerPageState> open(const QJsonObject &record)
@@ -119,7 +118,7 @@ class TestResumeApp : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(secrets && secrets->isRunning(), "no private Secret Service (dbus-daemon, gnome-keyring-daemon)");
+        QVERIFY2(PrivateSecretService::current() && PrivateSecretService::current()->isRunning(), "no private Secret Service (dbus-daemon, gnome-keyring-daemon)");
         m_services = std::make_unique<ServicesProcess>();
         QVERIFY(m_services->isRunning());
         m_http = std::make_unique<ServicesHttp>(m_services->baseUrl());
@@ -303,12 +302,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet(kChildEnv))
         return playUntilKilled(argc, argv);
-    TestEnv::isolate();
-    PrivateSecretService service;
-    secrets = &service;
-    QGuiApplication app(argc, argv);
-    TestResumeApp test;
-    return QTest::qExec(&test, argc, argv);
+    return execWithKeyring<TestResumeApp>(argc, argv);
 }
 
 #include "test_resume_app.moc"
