@@ -10,6 +10,7 @@
 #include "library/series_key.h"
 #include "pages/local_library_state.h"
 #include "playback/player_page_state.h"
+#include "support/headless_player.h"
 #include "support/local_server.h"
 #include "support/model_rows.h"
 #include "support/test_env.h"
@@ -104,15 +105,6 @@ class TestLocalLibrary : public QObject
         return TestEnv::waitFor([&] { return state.player() && state.player()->opened() && !state.videoLoading(); }, 20000);
     }
 
-    std::unique_ptr<PlayerPageState> play(const QJsonObject &record)
-    {
-        auto state = std::make_unique<PlayerPageState>();
-        state->setHeadless(true);
-        state->setRecord(MediaRecord::create(record));
-        state->start();
-        return state;
-    }
-
     /// Demo titles whose romaji names make plain file names.
     QList<DemoTitle> demoTitles(int count)
     {
@@ -164,7 +156,7 @@ private slots:
         QCOMPARE(library->matches().value(key).mediaId, std::optional<int>(demo[0].id));
         EpisodeSource::setLocalSources([&library](const QJsonObject &record) { return LocalSource::forRecord(library.get(), record); });
 
-        const auto state = play({{"id", demo[0].id}, {"title", QJsonObject{{"romaji", demo[0].romaji}}}});
+        const auto state = HeadlessPlayer::start({{"id", demo[0].id}, {"title", QJsonObject{{"romaji", demo[0].romaji}}}});
         QVERIFY(playing(*state));
         QVERIFY(state->providers()->size() > 1);  // the demo Kaguya rows follow
         QCOMPARE(state->providers()->first().name, QStringLiteral("Local"));
@@ -273,7 +265,7 @@ private slots:
         QJsonObject settings = TestEnv::settingsFor(m_services.baseUrl());
         settings.insert("kaguyaDatabaseUrl", "http://127.0.0.1:9/kaguya");  // nothing listens there
         AppConfig::set(settings);
-        const auto state = play({{"id", 9001}});
+        const auto state = HeadlessPlayer::start({{"id", 9001}});
         QVERIFY(TestEnv::waitFor([&] { return !state->episodesLoading() && state->currentProvider(); }));
         QCOMPARE(state->providers()->size(), 1);
         QCOMPARE(state->currentProvider()->name, QStringLiteral("Local"));
