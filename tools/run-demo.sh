@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/start-services.sh
 bin="$1"
+shift
 log=$(mktemp -t ketra-services-XXXX.log)
 start_services "$bin" 8947 "$log.out" --log "$log"
 bash tools/make-demo-library.sh demo-media/library http://127.0.0.1:8947/graphql || echo "the demo library folder was not made"
