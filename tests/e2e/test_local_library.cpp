@@ -49,13 +49,6 @@ void copyEpisode(const QString &to)
     QVERIFY2(QFile::copy(kEpisodeFile, to), qPrintable(to));
 }
 
-void writeFile(const QString &path, const QByteArray &content = {})
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 struct DemoTitle {
     int id = 0;
@@ -148,8 +141,8 @@ private slots:
         const QString folder = dir.filePath("anime");
         const QString base = folder + "/" + demo[0].romaji + "/[Lanternfish] " + demo[0].romaji;
         copyEpisode(base + " - 01 [720p].mkv");
-        writeFile(base + " - 01 [720p].ass", kAss);
-        writeFile(base + " - 01 [720p].srt.txt", "not a subtitle");  // another name: not loaded
+        TestEnv::writeFile(base + " - 01 [720p].ass", kAss);
+        TestEnv::writeFile(base + " - 01 [720p].srt.txt", "not a subtitle");  // another name: not loaded
         copyEpisode(base + " - 02 [720p].mkv");
         auto library = openLibrary(dir, {folder});
         const QString key = seriesKey(parseReleaseName(QFileInfo(base + " - 01 [720p].mkv").fileName()));
@@ -195,14 +188,14 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.filePath("anime");
         const QString inside = folder + "/[Orchid] Quokka Parade - 01.mkv";
-        writeFile(inside);
+        TestEnv::writeFile(inside);
         const QString outside = dir.filePath("elsewhere/[Orchid] Quokka Parade - 02.mkv");
-        writeFile(outside);
+        TestEnv::writeFile(outside);
         QVERIFY(QFile::link(outside, folder + "/[Orchid] Quokka Parade - 02.mkv"));
         QVERIFY(QFile::link(dir.filePath("elsewhere"), folder + "/linked"));
         auto library = openLibrary(dir, {folder});
         const QString later = folder + "/[Orchid] Quokka Parade - 03.mkv";
-        writeFile(later);  // not scanned yet
+        TestEnv::writeFile(later);  // not scanned yet
 
         struct Case {
             const char *what;
@@ -237,9 +230,9 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = dir.filePath("anime");
-        writeFile(folder + "/[Orchid] Quokka Parade - 01 [1080p].mkv");
-        writeFile(folder + "/[Orchid] Quokka Parade - 02.5 [1080p].mkv");
-        writeFile(folder + "/[Orchid] Other Show - 01.mkv");
+        TestEnv::writeFile(folder + "/[Orchid] Quokka Parade - 01 [1080p].mkv");
+        TestEnv::writeFile(folder + "/[Orchid] Quokka Parade - 02.5 [1080p].mkv");
+        TestEnv::writeFile(folder + "/[Orchid] Other Show - 01.mkv");
         auto library = openLibrary(dir, {folder});
         library->setManualMatch(seriesKey(parseReleaseName(u"[Orchid] Quokka Parade - 01.mkv")), 9001);
         QVERIFY(!LocalSource::forRecord(library.get(), {{"id", 9002}}));
@@ -281,9 +274,9 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.filePath("anime");
         for (const char *n : {"01", "02", "03"})
-            writeFile(folder + "/[Lanternfish] " + demo[0].romaji + " - " + n + " [1080p].mkv");
-        writeFile(folder + "/[Orchid] Quokka Parade of the Zzyzx Dunes - 01 [720p].mkv");
-        writeFile(folder + "/Quokka Parade of the Zzyzx Dunes/[Orchid] Quokka Parade of the Zzyzx Dunes - 02 [720p].mkv");
+            TestEnv::writeFile(folder + "/[Lanternfish] " + demo[0].romaji + " - " + n + " [1080p].mkv");
+        TestEnv::writeFile(folder + "/[Orchid] Quokka Parade of the Zzyzx Dunes - 01 [720p].mkv");
+        TestEnv::writeFile(folder + "/Quokka Parade of the Zzyzx Dunes/[Orchid] Quokka Parade of the Zzyzx Dunes - 02 [720p].mkv");
         {
             auto library = openLibrary(dir, {folder});
             LocalLibraryState state;
@@ -311,7 +304,7 @@ private slots:
             }));
 
             m_services.clearLog();
-            writeFile(folder + "/[Orchid] Quokka Parade of the Zzyzx Dunes - 03 [720p].mkv");
+            TestEnv::writeFile(folder + "/[Orchid] Quokka Parade of the Zzyzx Dunes - 03 [720p].mkv");
             library->rescan();
             QVERIFY(settle(*library));
             QCOMPARE(state.unmatched()->rowCount(), 0);
@@ -336,8 +329,8 @@ private slots:
         const QString first = dir.filePath("first");
         const QString second = dir.filePath("second");
         for (const char *n : {"01", "02", "03", "04"})
-            writeFile(first + "/[Lanternfish] " + demo[0].romaji + " - " + n + " [1080p].mkv");
-        writeFile(second + "/[Lanternfish] " + demo[1].romaji + " - 01 [1080p].mkv");
+            TestEnv::writeFile(first + "/[Lanternfish] " + demo[0].romaji + " - " + n + " [1080p].mkv");
+        TestEnv::writeFile(second + "/[Lanternfish] " + demo[1].romaji + " - 01 [1080p].mkv");
         // The first series is older on disk than the second.
         for (const char *n : {"01", "02", "03", "04"}) {
             QFile file(first + "/[Lanternfish] " + demo[0].romaji + " - " + n + " [1080p].mkv");
