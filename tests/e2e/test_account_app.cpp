@@ -4,23 +4,17 @@
 #include "account/account_documents.h"
 #include "account/anilist_account.h"
 #include "account/loopback_redirect.h"
-#include "app/startup_steps.h"
-#include "core/app_config.h"
 #include "core/instances.h"
 #include "core/preferences.h"
 #include "core/media_record.h"
 #include "core/toast.h"
 #include "pages/library_page_state.h"
 #include "pages/list_editor_state.h"
-#include "../unit/services_http.h"
-#include "support/local_server.h"
+#include "support/account_test_base.h"
 #include "support/model_rows.h"
 #include "support/raw_server.h"
-#include "support/secret_service.h"
-#include "support/test_env.h"
 
 #include <QDirIterator>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -28,8 +22,6 @@
 #include <QUrlQuery>
 
 namespace {
-PrivateSecretService *secrets = nullptr;
-
 QString tokenOf(const QByteArray &location)
 {
     return QUrlQuery(QUrl(QString::fromUtf8(location)).fragment()).queryItemValue(QStringLiteral("access_token"));
@@ -66,59 +58,25 @@ QStringList filesHolding(const QByteArray &needle)
 }
 }
 
-class TestAccountApp : public QObject
+class TestAccountApp : public QObject, protected AccountTestBase
 {
     Q_OBJECT
 
-    std::unique_ptr<ServicesProcess> m_services;
-    std::unique_ptr<ServicesHttp> m_http;
-    AnilistAccount *m_account = nullptr;
-    QUrl m_browserAt;
     int m_a = 0;  // two titles of the demo catalogue
     int m_b = 0;
-
-    QByteArray issueToken() { return m_http->send(QStringLiteral("/test/anilist/token")).body; }
-
-    bool signInWith(const QByteArray &token)
-    {
-        return TestEnv::run(m_account->adoptToken(QString::fromUtf8(token))) == std::variant<bool, QString>(true);
-    }
-
-    QString keyringToken() const { return secrets->lookup(QStringLiteral("ketra"), QStringLiteral("anilist-token")); }
-
-    void settings(const QJsonObject &extra = {})
-    {
-        QJsonObject all = TestEnv::settingsFor(m_services->baseUrl());
-        all.insert("anilistAuthorizeUrl", m_services->baseUrl() + "/api/v2/oauth/authorize");
-        all.insert("anilistClientId", "ketra-test");
-        all.insert("anilistRedirectPort", 0);
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            all.insert(it.key(), it.value());
-        AppConfig::set(all);
-    }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(secrets && secrets->isRunning(), "no private Secret Service (dbus-daemon, gnome-keyring-daemon)");
         // The services answer large lists: they keep the fast unwinder this test runs without.
         qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS").replace(":fast_unwind_on_malloc=0", ""));
-        m_services = std::make_unique<ServicesProcess>();
-        QVERIFY(m_services->isRunning());
-        m_http = std::make_unique<ServicesHttp>(m_services->baseUrl());
+        QVERIFY(setUp());
         m_http->setFollowRedirects(false);
         const QJsonArray media = m_http->query(QStringLiteral("{ Page(perPage: 2) { media(sort: ID) { id } } }"), {})
                                      .object()[u"data"][u"Page"][u"media"].toArray();
         QCOMPARE(media.size(), 2);
         m_a = media[0][u"id"].toInt();
         m_b = media[1][u"id"].toInt();
-        settings();
-        QCoro::waitFor(initInstances());
-        m_account = AnilistAccount::instance();
-        m_account->setBrowser([this](const QUrl &url) {
-            m_browserAt = url;
-            return true;
-        });
     }
 
     void init()
@@ -454,12 +412,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    TestEnv::isolate();
-    PrivateSecretService service;
-    secrets = &service;
-    QGuiApplication app(argc, argv);
-    TestAccountApp test;
-    return QTest::qExec(&test, argc, argv);
+    return execWithKeyring<TestAccountApp>(argc, argv);
 }
 
 #include "test_account_app.moc"

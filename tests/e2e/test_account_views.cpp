@@ -2,24 +2,18 @@
 // on a private bus: the Me page's AniList row in each of its states, the Library tab signed out
 // and with lists, and the list editor in the account's score format. With KETRA_SCREENSHOT_DIR
 // set, each state is saved there in the light and the dark theme.
-#include "../unit/services_http.h"
 #include "account/anilist_account.h"
 #include "app/router.h"
-#include "app/startup_steps.h"
 #include "catalogue/queries.h"
-#include "core/app_config.h"
 #include "core/media_record.h"
 #include "core/theme_manager.h"
 #include "core/theme_state.h"
 #include "pages/library_page_state.h"
+#include "support/account_test_base.h"
 #include "support/app_window.h"
-#include "support/local_server.h"
 #include "support/quick_items.h"
-#include "support/secret_service.h"
-#include "support/test_env.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -35,38 +29,16 @@ Q_IMPORT_QML_PLUGIN(KetraPlugin)
 namespace {
 // Set in the copy of this test that runs without any keyring.
 const char *const kNoKeyring = "KETRA_TEST_NO_KEYRING";
-PrivateSecretService *secrets = nullptr;
 }
 
-class TestAccountViews : public QObject
+class TestAccountViews : public QObject, protected AccountTestBase
 {
     Q_OBJECT
 
-    std::unique_ptr<ServicesProcess> m_services;
-    std::unique_ptr<ServicesHttp> m_http;
     std::unique_ptr<AppWindow> m_app;
     QQuickWindow *m_window = nullptr;
-    AnilistAccount *m_account = nullptr;
-    QUrl m_browserAt;
     QJsonArray m_media;  // the first titles of the demo catalogue
     QList<MediaRecordPtr> m_records;
-
-    void settings(const QJsonObject &extra = {})
-    {
-        QJsonObject all = TestEnv::settingsFor(m_services->baseUrl());
-        all.insert("anilistAuthorizeUrl", m_services->baseUrl() + "/api/v2/oauth/authorize");
-        all.insert("anilistClientId", "ketra-test");
-        all.insert("anilistRedirectPort", 0);
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            all.insert(it.key(), it.value());
-        AppConfig::set(all);
-    }
-
-    bool signIn()
-    {
-        const QByteArray token = m_http->send(QStringLiteral("/test/anilist/token")).body;
-        return TestEnv::run(m_account->adoptToken(QString::fromUtf8(token))) == std::variant<bool, QString>(true);
-    }
 
     QQuickItem *find(const QString &name) const { return m_app->find(name); }
     QQuickItem *navigator() const { return find(QStringLiteral("navigator")); }
@@ -131,21 +103,10 @@ class TestAccountViews : public QObject
 private slots:
     void initTestCase()
     {
-        const bool noKeyring = qEnvironmentVariableIsSet(kNoKeyring);
-        QVERIFY2(noKeyring || (secrets && secrets->isRunning()), "no private Secret Service (dbus-daemon, gnome-keyring-daemon)");
-        m_services = std::make_unique<ServicesProcess>();
-        QVERIFY(m_services->isRunning());
-        m_http = std::make_unique<ServicesHttp>(m_services->baseUrl());
+        QVERIFY(setUp(!qEnvironmentVariableIsSet(kNoKeyring)));
         m_media = m_http->query(CatalogueQueries::mediaPage(), {{"page", 1}, {"size", 8}, {"type", "ANIME"}, {"sort", QJsonArray{"ID"}}})
                       .object()[u"data"][u"Page"][u"media"].toArray();
         QCOMPARE(m_media.size(), 8);
-        settings();
-        QCoro::waitFor(initInstances());
-        m_account = AnilistAccount::instance();
-        m_account->setBrowser([this](const QUrl &url) {
-            m_browserAt = url;
-            return true;
-        });
         m_app = std::make_unique<AppWindow>();
         QVERIFY(m_app->open(QSize(1000, 760)));
         m_window = m_app->window();
@@ -346,15 +307,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    TestEnv::isolate();
-    std::optional<PrivateSecretService> service;
-    if (!qEnvironmentVariableIsSet(kNoKeyring)) {
-        service.emplace();
-        secrets = &*service;
-    }
-    QGuiApplication app(argc, argv);
-    TestAccountViews test;
-    return QTest::qExec(&test, argc, argv);
+    return execWithKeyring<TestAccountViews>(argc, argv, !qEnvironmentVariableIsSet(kNoKeyring));
 }
 
 #include "test_account_views.moc"

@@ -16,12 +16,6 @@
 #include <QTest>
 
 namespace {
-void makeFile(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-}
 
 struct DemoSeries {
     int id = 0;
@@ -48,10 +42,10 @@ private slots:
         const QString folder = dir.filePath("anime");
         // Two files a series: the lookup is once a series, never once a file.
         for (const DemoSeries &series : demo) {
-            makeFile(folder + "/" + series.romaji + "/[Lanternfish] " + series.romaji + " - 01 [1080p].mkv");
-            makeFile(folder + "/" + series.romaji + "/[Lanternfish] " + series.romaji + " - 02 [1080p].mkv");
+            TestEnv::writeFile(folder + "/" + series.romaji + "/[Lanternfish] " + series.romaji + " - 01 [1080p].mkv");
+            TestEnv::writeFile(folder + "/" + series.romaji + "/[Lanternfish] " + series.romaji + " - 02 [1080p].mkv");
         }
-        makeFile(folder + "/[Lanternfish] Quokka Parade of the Zzyzx Dunes - 01 [1080p].mkv");
+        TestEnv::writeFile(folder + "/[Lanternfish] Quokka Parade of the Zzyzx Dunes - 01 [1080p].mkv");
         const QString unmatched = QStringLiteral("quokka parade of the zzyzx dunes|0|0");
 
         m_services.clearLog();
@@ -79,7 +73,7 @@ private slots:
 
             // The user's choice survives the rescans that follow.
             library.setManualMatch(unmatched, demo.first().id);
-            makeFile(folder + "/[Lanternfish] Quokka Parade of the Zzyzx Dunes - 02 [1080p].mkv");
+            TestEnv::writeFile(folder + "/[Lanternfish] Quokka Parade of the Zzyzx Dunes - 02 [1080p].mkv");
             m_services.clearLog();
             library.rescan();
             QVERIFY(settled.wait(30000));

@@ -10,6 +10,7 @@
 #include "library/series_key.h"
 #include "pages/local_library_state.h"
 #include "playback/player_page_state.h"
+#include "support/headless_player.h"
 #include "support/local_server.h"
 #include "support/model_rows.h"
 #include "support/test_env.h"
@@ -48,13 +49,6 @@ void copyEpisode(const QString &to)
     QVERIFY2(QFile::copy(kEpisodeFile, to), qPrintable(to));
 }
 
-void writeFile(const QString &path, const QByteArray &content = {})
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 struct DemoTitle {
     int id = 0;
@@ -104,15 +98,6 @@ class TestLocalLibrary : public QObject
         return TestEnv::waitFor([&] { return state.player() && state.player()->opened() && !state.videoLoading(); }, 20000);
     }
 
-    std::unique_ptr<PlayerPageState> play(const QJsonObject &record)
-    {
-        auto state = std::make_unique<PlayerPageState>();
-        state->setHeadless(true);
-        state->setRecord(MediaRecord::create(record));
-        state->start();
-        return state;
-    }
-
     /// Demo titles whose romaji names make plain file names.
     QList<DemoTitle> demoTitles(int count)
     {
@@ -156,15 +141,15 @@ private slots:
         const QString folder = dir.filePath("anime");
         const QString base = folder + "/" + demo[0].romaji + "/[Lanternfish] " + demo[0].romaji;
         copyEpisode(base + " - 01 [720p].mkv");
-        writeFile(base + " - 01 [720p].ass", kAss);
-        writeFile(base + " - 01 [720p].srt.txt", "not a subtitle");  // another name: not loaded
+        TestEnv::writeFile(base + " - 01 [720p].ass", kAss);
+        TestEnv::writeFile(base + " - 01 [720p].srt.txt", "not a subtitle");  // another name: not loaded
         copyEpisode(base + " - 02 [720p].mkv");
         auto library = openLibrary(dir, {folder});
         const QString key = seriesKey(parseReleaseName(QFileInfo(base + " - 01 [720p].mkv").fileName()));
         QCOMPARE(library->matches().value(key).mediaId, std::optional<int>(demo[0].id));
         EpisodeSource::setLocalSources([&library](const QJsonObject &record) { return LocalSource::forRecord(library.get(), record); });
 
-        const auto state = play({{"id", demo[0].id}, {"title", QJsonObject{{"romaji", demo[0].romaji}}}});
+        const auto state = HeadlessPlayer::start({{"id", demo[0].id}, {"title", QJsonObject{{"romaji", demo[0].romaji}}}});
         QVERIFY(playing(*state));
         QVERIFY(state->providers()->size() > 1);  // the demo Kaguya rows follow
         QCOMPARE(state->providers()->first().name, QStringLiteral("Local"));
@@ -203,14 +188,14 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.filePath("anime");
         const QString inside = folder + "/[Orchid] Quokka Parade - 01.mkv";
-        writeFile(inside);
+        TestEnv::writeFile(inside);
         const QString outside = dir.filePath("elsewhere/[Orchid] Quokka Parade - 02.mkv");
-        writeFile(outside);
+        TestEnv::writeFile(outside);
         QVERIFY(QFile::link(outside, folder + "/[Orchid] Quokka Parade - 02.mkv"));
         QVERIFY(QFile::link(dir.filePath("elsewhere"), folder + "/linked"));
         auto library = openLibrary(dir, {folder});
         const QString later = folder + "/[Orchid] Quokka Parade - 03.mkv";
-        writeFile(later);  // not scanned yet
+        TestEnv::writeFile(later);  // not scanned yet
 
         struct Case {
             const char *what;
@@ -245,9 +230,9 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = dir.filePath("anime");
-        writeFile(folder + "/[Orchid] Quokka Parade - 01 [1080p].mkv");
-        writeFile(folder + "/[Orchid] Quokka Parade - 02.5 [1080p].mkv");
-        writeFile(folder + "/[Orchid] Other Show - 01.mkv");
+        TestEnv::writeFile(folder + "/[Orchid] Quokka Parade - 01 [1080p].mkv");
+        TestEnv::writeFile(folder + "/[Orchid] Quokka Parade - 02.5 [1080p].mkv");
+        TestEnv::writeFile(folder + "/[Orchid] Other Show - 01.mkv");
         auto library = openLibrary(dir, {folder});
         library->setManualMatch(seriesKey(parseReleaseName(u"[Orchid] Quokka Parade - 01.mkv")), 9001);
         QVERIFY(!LocalSource::forRecord(library.get(), {{"id", 9002}}));
@@ -273,7 +258,7 @@ private slots:
         QJsonObject settings = TestEnv::settingsFor(m_services.baseUrl());
         settings.insert("kaguyaDatabaseUrl", "http://127.0.0.1:9/kaguya");  // nothing listens there
         AppConfig::set(settings);
-        const auto state = play({{"id", 9001}});
+        const auto state = HeadlessPlayer::start({{"id", 9001}});
         QVERIFY(TestEnv::waitFor([&] { return !state->episodesLoading() && state->currentProvider(); }));
         QCOMPARE(state->providers()->size(), 1);
         QCOMPARE(state->currentProvider()->name, QStringLiteral("Local"));
@@ -289,9 +274,9 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.filePath("anime");
         for (const char *n : {"01", "02", "03"})
-            writeFile(folder + "/[Lanternfish] " + demo[0].romaji + " - " + n + " [1080p].mkv");
-        writeFile(folder + "/[Orchid] Quokka Parade of the Zzyzx Dunes - 01 [720p].mkv");
-        writeFile(folder + "/Quokka Parade of the Zzyzx Dunes/[Orchid] Quokka Parade of the Zzyzx Dunes - 02 [720p].mkv");
+            TestEnv::writeFile(folder + "/[Lanternfish] " + demo[0].romaji + " - " + n + " [1080p].mkv");
+        TestEnv::writeFile(folder + "/[Orchid] Quokka Parade of the Zzyzx Dunes - 01 [720p].mkv");
+        TestEnv::writeFile(folder + "/Quokka Parade of the Zzyzx Dunes/[Orchid] Quokka Parade of the Zzyzx Dunes - 02 [720p].mkv");
         {
             auto library = openLibrary(dir, {folder});
             LocalLibraryState state;
@@ -319,7 +304,7 @@ private slots:
             }));
 
             m_services.clearLog();
-            writeFile(folder + "/[Orchid] Quokka Parade of the Zzyzx Dunes - 03 [720p].mkv");
+            TestEnv::writeFile(folder + "/[Orchid] Quokka Parade of the Zzyzx Dunes - 03 [720p].mkv");
             library->rescan();
             QVERIFY(settle(*library));
             QCOMPARE(state.unmatched()->rowCount(), 0);
@@ -344,8 +329,8 @@ private slots:
         const QString first = dir.filePath("first");
         const QString second = dir.filePath("second");
         for (const char *n : {"01", "02", "03", "04"})
-            writeFile(first + "/[Lanternfish] " + demo[0].romaji + " - " + n + " [1080p].mkv");
-        writeFile(second + "/[Lanternfish] " + demo[1].romaji + " - 01 [1080p].mkv");
+            TestEnv::writeFile(first + "/[Lanternfish] " + demo[0].romaji + " - " + n + " [1080p].mkv");
+        TestEnv::writeFile(second + "/[Lanternfish] " + demo[1].romaji + " - 01 [1080p].mkv");
         // The first series is older on disk than the second.
         for (const char *n : {"01", "02", "03", "04"}) {
             QFile file(first + "/[Lanternfish] " + demo[0].romaji + " - " + n + " [1080p].mkv");

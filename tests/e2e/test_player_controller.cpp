@@ -5,6 +5,7 @@
 #include "core/preferences.h"
 #include "core/toast.h"
 #include "playback/player_page_state.h"
+#include "support/headless_player.h"
 #include "support/local_server.h"
 #include "support/player_values.h"
 #include "support/test_env.h"
@@ -256,17 +257,6 @@ class TestPlayerController : public QObject
         return extra;
     }
 
-    /// A controller for `record`, started; video goes nowhere.
-    std::unique_ptr<PlayerPageState> open(const QJsonObject &record, int pos = 0)
-    {
-        auto state = std::make_unique<PlayerPageState>();
-        state->setHeadless(true);
-        state->setRecord(MediaRecord::create(record));
-        state->setPos(pos);
-        state->start();
-        return state;
-    }
-
     static bool playing(PlayerPageState &state)
     {
         return TestEnv::waitFor([&] { return state.player() && state.player()->opened() && !state.videoLoading(); }, 20000);
@@ -325,7 +315,7 @@ private slots:
 
     void enimeRecordTakesItsKeysAndPlays()
     {
-        const auto state = open(enimeRecord());
+        const auto state = HeadlessPlayer::start(enimeRecord());
         QVERIFY(playing(*state));
         const QJsonObject record = state->record()->json();
         // Keys of the anime copied up, then the named ones set from it.
@@ -375,7 +365,7 @@ private slots:
         QFETCH(int, laterCount);
         QFETCH(QString, requested);
         m_enimeSourceCount = {{1, 3}, {2, laterCount}};
-        const auto state = open(enimeRecord(), 2);
+        const auto state = HeadlessPlayer::start(enimeRecord(), 2);
         QVERIFY(playing(*state));
         QCOMPARE(field(state->currentEpisode(), &Episode::number), QStringLiteral("2"));
         m_api->clearSeen();
@@ -387,7 +377,7 @@ private slots:
     void enimeWithoutSourcesShowsNotFoundMedia()
     {
         m_api->answer(QStringLiteral("/enime/view/demo-slug/1"), CannedAnswer{200, "application/json", R"({"anime":{"episodes":[]}})"});
-        const auto state = open(enimeRecord());
+        const auto state = HeadlessPlayer::start(enimeRecord());
         QVERIFY(settled(*state));
         QVERIFY(state->notFound());
         QVERIFY(!state->episodesLoading());
@@ -418,7 +408,7 @@ private slots:
         QFETCH(QStringList, offered);
         QFETCH(QString, chosen);
         m_rows = rows;
-        const auto state = open(anilistRecord());
+        const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(playing(*state));
         QCOMPARE(fields(state->providers(), &Provider::name), offered);
         QCOMPARE(field(state->currentProvider(), &Provider::name), chosen);
@@ -433,7 +423,7 @@ private slots:
     void kaguyaWithoutAnyEpisodesShowsNotFoundMedia()
     {
         m_rows = QJsonArray{kaguyaRow(QStringLiteral("gogo"), {})};
-        const auto state = open(anilistRecord());
+        const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(settled(*state));
         QVERIFY(state->notFound());
         QCOMPARE(state->providers()->size(), 0);
@@ -463,7 +453,7 @@ private slots:
         if (stored) {
             m_prefs->setValue(QStringLiteral("history"), QString::fromUtf8(toJson(QJsonArray{anilistRecord(21, {{QStringLiteral("position"), stored}})})));
         }
-        const auto state = open(anilistRecord(), pos);
+        const auto state = HeadlessPlayer::start(anilistRecord(), pos);
         QVERIFY(playing(*state));
         QCOMPARE(state->currentEpisodeNumber(), episode);
         QCOMPARE(fields(state->episodes(), &Episode::number),
@@ -476,7 +466,7 @@ private slots:
     void unreadableHistoryDoesNotStopPlayback()
     {
         m_prefs->setValue(QStringLiteral("history"), QStringLiteral("[{broken"));
-        const auto state = open(anilistRecord(), 1);
+        const auto state = HeadlessPlayer::start(anilistRecord(), 1);
         QVERIFY(playing(*state));
         QCOMPARE(state->currentEpisodeNumber(), 1);
         QCOMPARE(m_prefs->value(QStringLiteral("history")).toString(), QStringLiteral("[{broken"));
@@ -495,7 +485,7 @@ private slots:
         QFETCH(int, pos);
         QFETCH(int, episode);
         m_rows = QJsonArray{kaguyaRow(QStringLiteral("gogo"), {1, 2, 3, 4}), kaguyaRow(QStringLiteral("zoro"), {3, 2, 1})};
-        const auto state = open(anilistRecord(), pos);
+        const auto state = HeadlessPlayer::start(anilistRecord(), pos);
         QVERIFY(playing(*state));
         QCOMPARE(state->currentEpisodeNumber(), pos);
         state->choose(PlayerPageState::Providers, 1);
@@ -524,7 +514,7 @@ private slots:
             subtitles.append(language(name, media(name == QLatin1String("English") ? QStringLiteral("/subs/en.vtt") : QStringLiteral("/subs/es.vtt"))));
         streams.insert(QStringLiteral("subtitles"), subtitles);
         m_streams.insert(QStringLiteral("gogo-ep1"), streams);
-        const auto state = open(anilistRecord());
+        const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(playing(*state));
         QVERIFY(TestEnv::waitFor([&] { return field(state->currentSubtitle(), &Subtitle::language) == first; }));
         state->choose(PlayerPageState::Subtitles, 0);
@@ -556,7 +546,7 @@ private slots:
         m_streams.insert(provider + QStringLiteral("-ep1"),
                          QJsonObject{{QStringLiteral("sources"), QJsonArray{QJsonObject{{QStringLiteral("file"), media(QStringLiteral("/media/dash/manifest.mpd"))},
                                                                                         {QStringLiteral("type"), QStringLiteral("dash")}}}}});
-        const auto state = open(anilistRecord());
+        const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(playing(*state));
         QCOMPARE(state->stream()->formatHint(), hint);
         QVERIFY(!state->player()->hasError());
@@ -565,7 +555,7 @@ private slots:
 
     void theCurrentStreamIsNotReopened()
     {
-        const auto state = open(anilistRecord());
+        const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(playing(*state));
         // Settled once the subtitle's cues are in the player.
         state->player()->setPaused(true);
@@ -580,7 +570,7 @@ private slots:
 
     void anotherEpisodeOpensItsStreamEvenAtTheSameAddress()
     {
-        const auto state = open(anilistRecord());
+        const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(playing(*state));
         const QPointer<MpvPlayer> first = state->player();
         state->choose(PlayerPageState::Episodes, 1);
@@ -594,7 +584,7 @@ private slots:
     void aChoiceWhileAStreamOpensIsRefusedButKept()
     {
         QSignalSpy toasts(Toasts::instance(), &Toasts::primaryRequested);
-        const auto state = open(anilistRecord());
+        const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(TestEnv::waitFor([&] { return state->videoLoading(); }));
         state->choose(PlayerPageState::Sources, 1);
         QVERIFY(toasts.count() >= 1);
@@ -606,7 +596,7 @@ private slots:
 
     void aStreamChosenWhileAnotherOpensStillDrawsTheChosenSubtitle()
     {
-        const auto state = open(anilistRecord());
+        const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(TestEnv::waitFor([&] { return state->videoLoading() && state->stream(); }));
         state->choose(PlayerPageState::Sources, 1);
         QVERIFY(playing(*state));
@@ -620,7 +610,7 @@ private slots:
     void levelsCarryOverToTheNextStreamAndVolumeAndMuteToTheNextRun()
     {
         {
-            const auto state = open(anilistRecord());
+            const auto state = HeadlessPlayer::start(anilistRecord());
             QVERIFY(playing(*state));
             const QPointer<MpvPlayer> first = state->player();
             first->setVolume(40);
@@ -638,7 +628,7 @@ private slots:
         QVERIFY(m_prefs->flush());
         m_prefs = std::make_unique<Preferences>(m_prefs->path());
         Instances::setPreferences(m_prefs.get());
-        const auto state = open(anilistRecord());
+        const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(playing(*state));
         QCOMPARE(state->player()->volume(), 40.0);
         QVERIFY(state->player()->muted());
@@ -675,7 +665,7 @@ private slots:
                                          {QStringLiteral("subtitles"), QJsonArray{language(QStringLiteral("English"), media(QStringLiteral("/subs/en.vtt")))}}});
         }
         const int warningsBefore = playerWarnings();
-        const auto state = open(enime ? enimeRecord() : anilistRecord());
+        const auto state = HeadlessPlayer::start(enime ? enimeRecord() : anilistRecord());
         QVERIFY(TestEnv::waitFor([&] { return !state->refusal().isEmpty(); }, 20000));
         QVERIFY(!state->videoLoading());
         QVERIFY(!state->player());
@@ -701,7 +691,7 @@ private slots:
         QJsonObject streams = defaultStreams();
         streams.insert(QStringLiteral("subtitles"), QJsonArray{language(QStringLiteral("English"), address)});
         m_streams.insert(QStringLiteral("gogo-ep1"), streams);
-        const auto state = open(anilistRecord());
+        const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(playing(*state));
         QVERIFY(TestEnv::waitFor([&] { return state->failure() == QStringLiteral("Failed to load the subtitle"); }));
         state->player()->setPaused(true);
@@ -718,7 +708,7 @@ private slots:
                          QJsonObject{{QStringLiteral("sources"), QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("hls")}},
                                                                             QJsonObject{{QStringLiteral("file"), media(QStringLiteral("/media/demo.mp4"))},
                                                                                         {QStringLiteral("type"), QStringLiteral("mp4")}}}}});
-        const auto state = open(anilistRecord());
+        const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(settled(*state));
         QVERIFY(state->notFound());
         QVERIFY(!state->showsPlayer());
@@ -736,7 +726,7 @@ private slots:
                          QJsonObject{{QStringLiteral("sources"), QJsonArray{QJsonObject{{QStringLiteral("file"), media(QStringLiteral("/media/broken.m3u8"))},
                                                                                         {QStringLiteral("type"), QStringLiteral("hls")}}}},
                                      {QStringLiteral("subtitles"), QJsonArray{language(QStringLiteral("English"), media(QStringLiteral("/subs/en.vtt")))}}});
-        const auto state = open(anilistRecord());
+        const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(playing(*state));
         QVERIFY(state->player()->hasError());
         QVERIFY(state->showsPlayer());
@@ -778,7 +768,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, message);
         m_api->answer(path, CannedAnswer{status, "text/plain", "service down"});
-        const auto state = open(enime ? enimeRecord() : anilistRecord());
+        const auto state = HeadlessPlayer::start(enime ? enimeRecord() : anilistRecord());
         QVERIFY(settled(*state));
         QCOMPARE(state->failure(), message);
         QCOMPARE(state->videoMessage(), message);
@@ -824,7 +814,7 @@ private slots:
         m_api->answer(path, [&failures, normal](const LocalServer::Seen &seen) {
             return failures-- > 0 ? CannedAnswer{500, "text/plain", "down"} : normal(seen);
         });
-        const auto state = open(anilistRecord());
+        const auto state = HeadlessPlayer::start(anilistRecord());
         auto failed = [&] {
             for (const SelectorRow &r : state->segments()->rows()) {
                 if (r.name == row)
@@ -855,7 +845,7 @@ private slots:
         m_streams.insert(QStringLiteral("gogo-ep1"),
                          QJsonObject{{QStringLiteral("sources"), QJsonArray{QJsonObject{{QStringLiteral("file"), media(QStringLiteral("/media/tracks.mkv"))},
                                                                                          {QStringLiteral("type"), QStringLiteral("mkv")}}}}});
-        const auto state = open(anilistRecord());
+        const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(playing(*state));
         QVERIFY(TestEnv::waitFor([&] { return state->fileSubtitle() == 1; }, 20000));
         QCOMPARE(textsOf(state->items(PlayerPageState::Subtitles)),
@@ -874,7 +864,7 @@ private slots:
         };
         slow.answer(QStringLiteral("episode_id=gogo-ep1&"), streamsOf(QStringLiteral("/media/hls/index.m3u8")), true);
         slow.answer(QStringLiteral("episode_id=gogo-ep2&"), streamsOf(QStringLiteral("/media/demo.mp4")), false);
-        const auto state = open(anilistRecord());
+        const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(TestEnv::waitFor([&] { return slow.waiting() == 1; }));
         state->choose(PlayerPageState::Episodes, 1);
         QVERIFY(playing(*state));
@@ -891,7 +881,7 @@ private slots:
     void historyKeepsOneEntryPerAnimeInPlayingOrder()
     {
         for (int id : {1, 2, 1}) {
-            const auto state = open(anilistRecord(id, {{QStringLiteral("isAdult"), id == 2}}), id == 1 ? 0 : 3);
+            const auto state = HeadlessPlayer::start(anilistRecord(id, {{QStringLiteral("isAdult"), id == 2}}), id == 1 ? 0 : 3);
             QVERIFY(playing(*state));
         }
         QVERIFY(TestEnv::waitFor([&] { return Preferences(m_prefs->path()).value(QStringLiteral("history")) == m_prefs->value(QStringLiteral("history")); }));
@@ -911,7 +901,7 @@ private slots:
     {
         m_rows = QJsonArray{kaguyaRow(QStringLiteral("gogo"), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
                             kaguyaRow(QStringLiteral("zoro"), {1, 2}, QStringLiteral("zoro-21-dub"))};
-        const auto state = open(anilistRecord());
+        const auto state = HeadlessPlayer::start(anilistRecord());
         // Before the providers arrive: the provider row alone, busy.
         auto rows = [&] {
             QStringList out;
@@ -942,7 +932,7 @@ private slots:
     void leavingThePageWhileItLoadsIsQuiet()
     {
         for (int step = 0; step < 4; ++step) {
-            auto state = open(step == 0 ? enimeRecord() : anilistRecord());
+            auto state = HeadlessPlayer::start(step == 0 ? enimeRecord() : anilistRecord());
             // Leave at different stages: at once, with providers known, while the stream opens,
             // while the old stream of another episode ends.
             if (step == 1)

@@ -5,6 +5,7 @@
 #include "core/media_record.h"
 #include "core/preferences.h"
 #include "playback/player_page_state.h"
+#include "support/headless_player.h"
 #include "support/local_server.h"
 #include "support/player_values.h"
 #include "support/test_env.h"
@@ -54,15 +55,6 @@ class TestPlayerServices : public QObject
     QTemporaryDir m_dir;
     std::unique_ptr<Preferences> m_prefs;
     QJsonArray m_recent;
-
-    std::unique_ptr<PlayerPageState> open(const QJsonObject &record)
-    {
-        auto state = std::make_unique<PlayerPageState>();
-        state->setHeadless(true);
-        state->setRecord(MediaRecord::create(record));
-        state->start();
-        return state;
-    }
 
     static bool playing(PlayerPageState &state)
     {
@@ -116,7 +108,7 @@ private slots:
         const QJsonObject release = recentWithIdRemainder(remainder);
         QVERIFY(!release.isEmpty());
         const QJsonObject anime = release[u"anime"].toObject();
-        const auto state = open(release);
+        const auto state = HeadlessPlayer::start(release);
         QVERIFY(playing(*state));
         QVERIFY(!state->player()->hasError());
         QVERIFY(advancing(*state->player()));
@@ -151,7 +143,7 @@ private slots:
     {
         const QJsonObject release = recentWithIdRemainder(0);
         const QJsonValue id = release[u"anime"][u"anilistId"];
-        const auto state = open({{QStringLiteral("id"), id}, {QStringLiteral("title"), release[u"anime"][u"title"]}});
+        const auto state = HeadlessPlayer::start({{QStringLiteral("id"), id}, {QStringLiteral("title"), release[u"anime"][u"title"]}});
         QVERIFY(playing(*state));
         QVERIFY(advancing(*state->player()));
         // Rows without episodes are not offered; "gogo" is chosen though it is not first.
@@ -184,12 +176,9 @@ private slots:
     void demoEpisodeWithTracksOffersAudioAndEmbeddedSubtitles()
     {
         const QJsonObject release = recentWithIdRemainder(0);
-        auto state = std::make_unique<PlayerPageState>();
-        state->setHeadless(true);
-        state->setRecord(MediaRecord::create({{QStringLiteral("id"), release[u"anime"][u"anilistId"]},
-                                              {QStringLiteral("title"), release[u"anime"][u"title"]}}));
-        state->setPos(3);
-        state->start();
+        const auto state = HeadlessPlayer::start({{QStringLiteral("id"), release[u"anime"][u"anilistId"]},
+                                                  {QStringLiteral("title"), release[u"anime"][u"title"]}},
+                                                 3);
         QVERIFY(playing(*state));
         QCOMPARE(state->currentEpisodeNumber(), 3);
         QVERIFY(state->player()->url().endsWith(QStringLiteral("/media/dual/index.m3u8")));

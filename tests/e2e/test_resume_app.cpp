@@ -13,6 +13,7 @@
 #include "playback/player_page_state.h"
 #include "playback/position_store.h"
 #include "../unit/services_http.h"
+#include "support/headless_player.h"
 #include "support/local_server.h"
 #include "support/player_values.h"
 #include "support/secret_service.h"
@@ -29,17 +30,7 @@
 #include <cstdio>
 
 namespace {
-PrivateSecretService *secrets = nullptr;
 const char *const kChildEnv = "KETRA_RESUME_CHILD";
-
-std::unique_ptr<PlayerPageState> open(const QJsonObject &record)
-{
-    auto state = std::make_unique<PlayerPageState>();
-    state->setHeadless(true);
-    state->setRecord(MediaRecord::create(record));
-    state->start();
-    return state;
-}
 
 bool playing(PlayerPageState &state)
 {
@@ -75,7 +66,7 @@ int playUntilKilled(int argc, char **argv)
     Instances::setPreferences(&prefs);
     std::printf("store %s\n", qPrintable(PositionStore::defaultPath()));
     std::fflush(stdout);
-    const auto state = open({{QStringLiteral("id"), qEnvironmentVariableIntValue("KETRA_RESUME_ID")}});
+    const auto state = HeadlessPlayer::start({{QStringLiteral("id"), qEnvironmentVariableIntValue("KETRA_RESUME_ID")}});
     QPointer<MpvPlayer> followed;
     QObject::connect(state.get(), &PlayerPageState::stateChanged, &app, [&state, &followed] {
         MpvPlayer *player = state->player();
@@ -119,7 +110,7 @@ class TestResumeApp : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(secrets && secrets->isRunning(), "no private Secret Service (dbus-daemon, gnome-keyring-daemon)");
+        QVERIFY2(PrivateSecretService::current() && PrivateSecretService::current()->isRunning(), "no private Secret Service (dbus-daemon, gnome-keyring-daemon)");
         m_services = std::make_unique<ServicesProcess>();
         QVERIFY(m_services->isRunning());
         m_http = std::make_unique<ServicesHttp>(m_services->baseUrl());
@@ -145,7 +136,7 @@ private slots:
     {
         PositionStore *store = PositionStore::instance();
         QSignalSpy toasts(Toasts::instance(), &Toasts::primaryRequested);
-        auto state = open(title(0));
+        auto state = HeadlessPlayer::start(title(0));
         QVERIFY(playing(*state));
         QVERIFY(reaches(*state, 3));
         state->player()->setPaused(true);
@@ -162,7 +153,7 @@ private slots:
         QCOMPARE(model.get(0).value("episodeText").toString(), QStringLiteral("EP 1"));
         QVERIFY(model.get(0).value("timeLeft").toString().endsWith(u" left"));
 
-        state = open(title(0));
+        state = HeadlessPlayer::start(title(0));
         QVERIFY(playing(*state));
         QVERIFY(TestEnv::waitFor([&] { return primaryToasts(toasts).contains(QStringLiteral("Resumed at ") + clockText(saved)); }));
         QVERIFY(reaches(*state, saved - 0.5));
@@ -175,7 +166,7 @@ private slots:
     void watchedEpisodeStartsAgainFromTheStart()
     {
         PositionStore *store = PositionStore::instance();
-        auto state = open(title(1));
+        auto state = HeadlessPlayer::start(title(1));
         QVERIFY(playing(*state));
         const double duration = state->player()->duration();
         state->player()->seekTo(duration - 0.6);
@@ -187,7 +178,7 @@ private slots:
         QCOMPARE(model.count(), 0);
 
         QSignalSpy toasts(Toasts::instance(), &Toasts::primaryRequested);
-        state = open(title(1));
+        state = HeadlessPlayer::start(title(1));
         QVERIFY(playing(*state));
         QVERIFY(reaches(*state, 1));
         QVERIFY(state->player()->position() < 5);
@@ -197,7 +188,7 @@ private slots:
     void seekAndChangeOfEpisodeSaveThePlace()
     {
         PositionStore *store = PositionStore::instance();
-        auto state = open(title(2));
+        auto state = HeadlessPlayer::start(title(2));
         QVERIFY(playing(*state));
         const PositionKey first = keyOf(*state);
         state->player()->seekTo(12);
@@ -271,7 +262,7 @@ private slots:
         QSignalSpy toasts(Toasts::instance(), &Toasts::primaryRequested);
         m_services->clearLog();
 
-        auto state = open(title(3));
+        auto state = HeadlessPlayer::start(title(3));
         QVERIFY(playing(*state));
         const double duration = state->player()->duration();
         state->player()->seekTo(duration * 0.9);
@@ -303,12 +294,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet(kChildEnv))
         return playUntilKilled(argc, argv);
-    TestEnv::isolate();
-    PrivateSecretService service;
-    secrets = &service;
-    QGuiApplication app(argc, argv);
-    TestResumeApp test;
-    return QTest::qExec(&test, argc, argv);
+    return execWithKeyring<TestResumeApp>(argc, argv);
 }
 
 #include "test_resume_app.moc"

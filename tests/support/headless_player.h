@@ -57,16 +57,23 @@ inline void freshPreferences(std::unique_ptr<Preferences> &prefs, const QString 
     Instances::setPreferences(prefs.get());
 }
 
-/// A started controller of the title at episode `pos`.
-inline std::unique_ptr<PlayerPageState> open(int pos)
+/// A started controller of `record` at episode `pos`; video goes nowhere.
+inline std::unique_ptr<PlayerPageState> start(const QJsonObject &record, int pos = 0)
 {
     auto state = std::make_unique<PlayerPageState>();
     state->setHeadless(true);
-    state->setRecord(MediaRecord::create(QJsonObject{{QStringLiteral("id"), 21},
-                                                     {QStringLiteral("title"), QJsonObject{{QStringLiteral("romaji"), QStringLiteral("Kaguya demo")}}}}));
+    state->setRecord(MediaRecord::create(record));
     state->setPos(pos);
     state->start();
     return state;
+}
+
+/// A started controller of the title at episode `pos`.
+inline std::unique_ptr<PlayerPageState> open(int pos)
+{
+    return start(QJsonObject{{QStringLiteral("id"), 21},
+                             {QStringLiteral("title"), QJsonObject{{QStringLiteral("romaji"), QStringLiteral("Kaguya demo")}}}},
+                 pos);
 }
 
 /// Plays the stream of `state` on from half a second before its end and waits until it ended.

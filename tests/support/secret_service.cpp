@@ -21,6 +21,7 @@ QProcessEnvironment environmentFor(const QString &home, const QString &bus)
 
 PrivateSecretService::PrivateSecretService()
 {
+    s_current = this;
     QDir(m_home.path()).mkpath(QStringLiteral("run"));
     QFile::setPermissions(m_home.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_bus.setProcessEnvironment(environmentFor(m_home.path(), {}));
@@ -63,6 +64,8 @@ PrivateSecretService::PrivateSecretService()
 
 PrivateSecretService::~PrivateSecretService()
 {
+    if (s_current == this)
+        s_current = nullptr;
     for (QProcess *process : {&m_keyring, &m_bus}) {
         if (process->state() != QProcess::NotRunning) {
             process->terminate();

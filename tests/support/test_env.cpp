@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -14,6 +17,14 @@ void TestEnv::isolate()
     qputenv("XDG_CACHE_HOME", QDir(dir.path()).filePath(QStringLiteral("cache")).toUtf8());
     qputenv("HOME", dir.path().toUtf8());
     QCoreApplication::setApplicationName(QStringLiteral("ketra"));
+}
+
+void TestEnv::writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QVERIFY2(file.write(content) == content.size(), qPrintable(path));
 }
 
 QJsonObject TestEnv::settingsFor(const QString &baseUrl)

@@ -59,6 +59,9 @@ inline void awaited(QCoro::Task<> task)
 void isolate();
 /// The settings used by tests: every address on 127.0.0.1, multicast off.
 QJsonObject settingsFor(const QString &baseUrl);
+/// Writes `content` to `path` in place of what it held, making its folders; a failure fails the
+/// running test.
+void writeFile(const QString &path, const QByteArray &content = {});
 /// Waits for `condition` while running the event loop; false after `timeoutMs`.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000);
 }

@@ -448,9 +448,7 @@ private:
     void damageStore(const QString &damage)
     {
         if (damage == u"garbage") {
-            QFile file(storePath());
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(QByteArray(8192, 'x'));
+            TestEnv::writeFile(storePath(), QByteArray(8192, 'x'));
             return;
         }
         if (damage == u"pages") {

@@ -14,13 +14,6 @@
 #include <unistd.h>
 
 namespace {
-void makeFile(const QString &path, const QByteArray &content = {})
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 FolderScan scan(const QStringList &roots, const QHash<QString, FileStamp> &known = {})
 {
@@ -57,15 +50,15 @@ private slots:
     {
         QTemporaryDir dir;
         const QString root = dir.path();
-        makeFile(root + "/[Kite] Over the Salt Flats - 01 [1080p].mkv");
-        makeFile(root + "/Willow Street Bakery (2021)/Season 2/03.MP4");
-        makeFile(root + "/a/b/c/d/Copper Fox - 02.webm");
-        makeFile(root + "/Copper Fox - 02.ass");
-        makeFile(root + "/notes.txt");
-        makeFile(root + "/.hidden/Copper Fox - 09.mkv");
-        makeFile(root + "/.Copper Fox - 10.mkv");
+        TestEnv::writeFile(root + "/[Kite] Over the Salt Flats - 01 [1080p].mkv");
+        TestEnv::writeFile(root + "/Willow Street Bakery (2021)/Season 2/03.MP4");
+        TestEnv::writeFile(root + "/a/b/c/d/Copper Fox - 02.webm");
+        TestEnv::writeFile(root + "/Copper Fox - 02.ass");
+        TestEnv::writeFile(root + "/notes.txt");
+        TestEnv::writeFile(root + "/.hidden/Copper Fox - 09.mkv");
+        TestEnv::writeFile(root + "/.Copper Fox - 10.mkv");
         for (const char *extension : {"m4v", "avi", "mov", "ts", "wmv", "flv", "rmvb", "ogm"})
-            makeFile(root + "/kinds/Iron Meadow - 01." + extension);
+            TestEnv::writeFile(root + "/kinds/Iron Meadow - 01." + extension);
 
         const FolderScan found = scan({root});
         QStringList expected{"[Kite] Over the Salt Flats - 01 [1080p].mkv", "Willow Street Bakery (2021)/Season 2/03.MP4",
@@ -86,11 +79,11 @@ private slots:
     {
         QTemporaryDir dir;
         const QString root = dir.path();
-        makeFile(root + "/Show/Copper Fox - 01.mkv");
+        TestEnv::writeFile(root + "/Show/Copper Fox - 01.mkv");
         QVERIFY(QFile::link(root, root + "/Show/loop"));
         QVERIFY(QFile::link(root + "/Show", root + "/Show/again"));
         QVERIFY(QFile::link(root + "/nowhere", root + "/dangling"));
-        makeFile(root + "/locked/Copper Fox - 02.mkv");
+        TestEnv::writeFile(root + "/locked/Copper Fox - 02.mkv");
         QFile::setPermissions(root + "/locked", QFileDevice::Permissions());
 
         const FolderScan found = scan({root});
@@ -108,8 +101,8 @@ private slots:
     void rescansParseOnlyWhatChanged()
     {
         QTemporaryDir dir;
-        makeFile(dir.filePath("Copper Fox - 01.mkv"), "a");
-        makeFile(dir.filePath("Copper Fox - 02.mkv"), "b");
+        TestEnv::writeFile(dir.filePath("Copper Fox - 01.mkv"), "a");
+        TestEnv::writeFile(dir.filePath("Copper Fox - 02.mkv"), "b");
         auto store = LibraryStore::open(dir.filePath("store/library.sqlite"));
         const FolderScan first = scan({dir.path()});
         store->apply({dir.path()}, first);
@@ -119,8 +112,8 @@ private slots:
         QVERIFY(same.changed.isEmpty());
         QCOMPARE(same.files.size(), 2);
 
-        makeFile(dir.filePath("Copper Fox - 02.mkv"), "longer");
-        makeFile(dir.filePath("Copper Fox - 03.mkv"));
+        TestEnv::writeFile(dir.filePath("Copper Fox - 02.mkv"), "longer");
+        TestEnv::writeFile(dir.filePath("Copper Fox - 03.mkv"));
         QFile::remove(dir.filePath("Copper Fox - 01.mkv"));
         const FolderScan next = scan({dir.path()}, store->stamps());
         QCOMPARE(relativePaths(store->files(), dir.path()), (QStringList{"Copper Fox - 01.mkv", "Copper Fox - 02.mkv"}));
@@ -136,8 +129,8 @@ private slots:
     void cancelledScanRemovesNothing()
     {
         QTemporaryDir dir;
-        makeFile(dir.filePath("a/Copper Fox - 01.mkv"));
-        makeFile(dir.filePath("b/Copper Fox - 02.mkv"));
+        TestEnv::writeFile(dir.filePath("a/Copper Fox - 01.mkv"));
+        TestEnv::writeFile(dir.filePath("b/Copper Fox - 02.mkv"));
         auto store = LibraryStore::open(dir.filePath("library.sqlite"));
         store->apply({dir.path()}, scan({dir.path()}));
         std::atomic_bool cancel{true};
@@ -153,8 +146,8 @@ private slots:
         QTemporaryDir dir;
         const QString drive = dir.filePath("drive");
         const QString local = dir.filePath("local");
-        makeFile(drive + "/Copper Fox - 01.mkv");
-        makeFile(local + "/Iron Meadow - 01.mkv");
+        TestEnv::writeFile(drive + "/Copper Fox - 01.mkv");
+        TestEnv::writeFile(local + "/Iron Meadow - 01.mkv");
         auto store = LibraryStore::open(dir.filePath("library.sqlite"));
         store->apply({drive, local}, scan({drive, local}));
 
@@ -190,10 +183,7 @@ private slots:
         QCOMPARE(reopened->matches().value("iron meadow|0|0").mediaId, std::optional<int>(12));
         reopened.reset();
 
-        QFile broken(path);
-        QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        broken.write(QByteArray(4096, 'x'));
-        broken.close();
+        TestEnv::writeFile(path, QByteArray(4096, 'x'));
         QFile::remove(path + "-wal");
         QFile::remove(path + "-shm");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("library store .* could not be opened .* moved to .*broken.*began an empty store"));
@@ -206,7 +196,7 @@ private slots:
     void noticesFilesAddedAndRemovedWhileRunning()
     {
         QTemporaryDir dir;
-        makeFile(dir.filePath("Show/Copper Fox - 01.mkv"));
+        TestEnv::writeFile(dir.filePath("Show/Copper Fox - 01.mkv"));
         Library library(LibraryStore::open(dir.filePath("data/library.sqlite")), nullptr);
         QSignalSpy settled(&library, &Library::settled);
         library.setFolders({dir.path()});
@@ -215,14 +205,14 @@ private slots:
         QCOMPARE(library.files().size(), 1);
         QCOMPARE(library.scannedFiles(), 1);
 
-        makeFile(dir.filePath("Show/Copper Fox - 02.mkv"));
+        TestEnv::writeFile(dir.filePath("Show/Copper Fox - 02.mkv"));
         QVERIFY(TestEnv::waitFor([&] { return library.files().size() == 2; }));
         QFile::remove(dir.filePath("Show/Copper Fox - 01.mkv"));
         QVERIFY(TestEnv::waitFor([&] { return library.files().size() == 1; }));
         // A new folder is watched too.
-        makeFile(dir.filePath("Show/Extras/Copper Fox - 02.5.mkv"));
+        TestEnv::writeFile(dir.filePath("Show/Extras/Copper Fox - 02.5.mkv"));
         QVERIFY(TestEnv::waitFor([&] { return library.files().size() == 2; }));
-        makeFile(dir.filePath("Show/Extras/Copper Fox - 03.mkv"));
+        TestEnv::writeFile(dir.filePath("Show/Extras/Copper Fox - 03.mkv"));
         QVERIFY(TestEnv::waitFor([&] { return library.files().size() == 3; }));
         QVERIFY(!library.watch().isFallingBack());
     }
@@ -233,7 +223,7 @@ private slots:
         for (const char *name : {"[Kite] Copper Fox - 01 [1080p].mkv", "[Kite] Copper Fox - 02v2 [1080p].mkv",
                                  "Copper Fox - 03-04.mkv", "Copper Fox S2 - 01.mkv", "Iron Meadow (2021)/05.mkv",
                                  "Iron Meadow (2021)/06.mkv", "07.mkv"})
-            makeFile(dir.filePath(name));
+            TestEnv::writeFile(dir.filePath(name));
         Library library(LibraryStore::open(dir.filePath("library.sqlite")), nullptr);
         LibrarySeriesModel model(&library);
         QSignalSpy settled(&library, &Library::settled);
@@ -261,7 +251,7 @@ private slots:
     void watchLimitFallsBackToPeriodicRescans()
     {
         QTemporaryDir dir;
-        makeFile(dir.filePath("Copper Fox - 01.mkv"));
+        TestEnv::writeFile(dir.filePath("Copper Fox - 01.mkv"));
         Library library(LibraryStore::open(dir.filePath("library.sqlite")), nullptr, nullptr, 200);
         QSignalSpy settled(&library, &Library::settled);
         library.setFolders({dir.path()});
@@ -271,7 +261,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("watch limit is reached .* rescanning the library every"));
         watch.watch({dir.path(), dir.filePath("missing-folder")});
         QVERIFY(watch.isFallingBack());
-        makeFile(dir.filePath("Copper Fox - 02.mkv"));
+        TestEnv::writeFile(dir.filePath("Copper Fox - 02.mkv"));
         QVERIFY(settled.wait());
         QCOMPARE(library.files().size(), 2);
     }

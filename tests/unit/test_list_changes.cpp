@@ -188,10 +188,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("queue.sqlite");
-        QFile junk(path);
-        QVERIFY(junk.open(QIODevice::WriteOnly));
-        junk.write(QByteArray(4096, 'x'));
-        junk.close();
+        TestEnv::writeFile(path, QByteArray(4096, 'x'));
         ListChangeQueue queue(path);
         QVERIFY(queue.isOpen());
         queue.enqueue(1, save(1, "CURRENT", 1));

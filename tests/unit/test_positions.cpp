@@ -136,10 +136,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("positions.sqlite");
-        QFile junk(path);
-        QVERIFY(junk.open(QIODevice::WriteOnly));
-        junk.write(QByteArray(8192, 'x'));
-        junk.close();
+        TestEnv::writeFile(path, QByteArray(8192, 'x'));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The positions store .* could not be opened .*moved to .*broken"));
         {
             PositionStore store(path);
