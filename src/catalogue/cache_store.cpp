@@ -68,7 +68,7 @@ CacheStore::CacheStore(QString connection, QString path, CatalogueClock clock)
 
 CacheStore::~CacheStore()
 {
-    for (QSqlQuery *query : {&m_select, &m_reachable, &m_insert, &m_unlink, &m_link})
+    for (QSqlQuery *query : {&m_select, &m_reachable, &m_selectMany, &m_insert, &m_unlink, &m_link})
         *query = QSqlQuery();
     SqliteFile::close(m_connection);
 }
@@ -79,6 +79,7 @@ bool CacheStore::prepare()
     const std::pair<QSqlQuery *, const char *> statements[] = {
         {&m_select, "SELECT data, written_at FROM records WHERE key = ?"},
         {&m_reachable, kReachable},
+        {&m_selectMany, "SELECT key, data, written_at FROM records WHERE key IN (SELECT value FROM json_each(?))"},
         {&m_insert, "INSERT OR REPLACE INTO records (key, data, written_at, root) VALUES (?, ?, ?, ?)"},
         {&m_unlink, "DELETE FROM refs WHERE from_key = ?"},
         {&m_link, "INSERT OR IGNORE INTO refs (from_key, to_key) VALUES (?, ?)"},
@@ -111,6 +112,40 @@ std::optional<CacheRecord> CacheStore::record(const QString &key)
     return record;
 }
 
+QHash<QString, CacheRecord> CacheStore::records(const QStringList &keys)
+{
+    QJsonArray missing;
+    QHash<QString, CacheRecord> found;
+    for (const QString &key : keys) {
+        if (auto it = m_loaded.constFind(key); it != m_loaded.constEnd())
+            found.insert(key, *it);
+        else
+            missing.append(key);
+    }
+    if (missing.isEmpty())
+        return found;
+    m_selectMany.bindValue(0, QJsonDocument(missing).toJson(QJsonDocument::Compact));
+    if (m_selectMany.exec()) {
+        while (m_selectMany.next()) {
+            if (auto record = takeRow(m_selectMany))
+                found.insert(m_selectMany.value(0).toString(), *record);
+        }
+    }
+    m_selectMany.finish();
+    return found;
+}
+
+// Keeps a row (key, data, written_at) in memory; a damaged row reads as absent.
+std::optional<CacheRecord> CacheStore::takeRow(const QSqlQuery &row)
+{
+    const auto fields = parseRow(row.value(1).toByteArray());
+    if (!fields)
+        return std::nullopt;
+    const CacheRecord record{*fields, row.value(2).toLongLong()};
+    m_loaded.insert(row.value(0).toString(), record);
+    return record;
+}
+
 void CacheStore::prefetch(const QStringList &keys)
 {
     for (const QString &key : keys) {
@@ -120,11 +155,8 @@ void CacheStore::prefetch(const QStringList &keys)
         if (!m_reachable.exec())
             continue;
         while (m_reachable.next()) {
-            const QString found = m_reachable.value(0).toString();
-            if (m_loaded.contains(found))
-                continue;
-            if (const auto fields = parseRow(m_reachable.value(1).toByteArray()))
-                m_loaded.insert(found, CacheRecord{*fields, m_reachable.value(2).toLongLong()});
+            if (!m_loaded.contains(m_reachable.value(0).toString()))
+                (void)takeRow(m_reachable);
         }
         m_reachable.finish();
     }

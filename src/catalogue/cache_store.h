@@ -26,6 +26,8 @@ public:
     ~CacheStore() override;
 
     [[nodiscard]] std::optional<CacheRecord> record(const QString &key) override;
+    /// Those of the records under `keys` not yet in memory are read in one statement.
+    [[nodiscard]] QHash<QString, CacheRecord> records(const QStringList &keys) override;
     /// Loads the records under `keys` and all they reach, one statement a key.
     void prefetch(const QStringList &keys) override;
     /// Writes the records in one transaction; a failed write is logged and the records stay
@@ -43,6 +45,7 @@ private:
     CacheStore(QString connection, QString path, CatalogueClock clock);
     [[nodiscard]] bool prepare();
     void dropStale(qint64 maxAgeMs);
+    [[nodiscard]] std::optional<CacheRecord> takeRow(const QSqlQuery &row);
     [[nodiscard]] bool writeRow(const QString &key, const CacheRecord &record);
 
     QString m_connection;
@@ -50,6 +53,7 @@ private:
     CatalogueClock m_clock;
     QSqlQuery m_select;
     QSqlQuery m_reachable;
+    QSqlQuery m_selectMany;
     QSqlQuery m_insert;
     QSqlQuery m_unlink;
     QSqlQuery m_link;

@@ -42,16 +42,43 @@ QString identityOf(const QJsonObject &object)
     return {};
 }
 
+// Whether two values merge field by field: plain objects, no references.
+bool mergeable(const QJsonValue &older, const QJsonValue &newer)
+{
+    return older.isObject() && newer.isObject() && !isRef(older) && !isRef(newer);
+}
+
+// Whether merging `older` into `newer` leaves `newer` as it is: it has every field of the older,
+// and so on down the objects that merge. The usual case: an answer to the same selection again.
+bool covers(const QJsonObject &newer, const QJsonObject &older)
+{
+    for (auto it = older.begin(); it != older.end(); ++it) {
+        const auto found = newer.constFind(it.key());
+        if (found == newer.constEnd())
+            return false;
+        if (mergeable(it.value(), *found) && !covers(found->toObject(), it.value().toObject()))
+            return false;
+    }
+    return true;
+}
+
 // A newer value over an older one: objects kept inside a record merge field by field, so that
 // answers selecting different fields of the same object add up; everything else is replaced.
 QJsonValue merged(const QJsonValue &older, const QJsonValue &newer)
 {
-    if (!older.isObject() || !newer.isObject() || isRef(older) || isRef(newer))
+    if (!mergeable(older, newer))
         return newer;
-    QJsonObject result = older.toObject();
-    const QJsonObject incoming = newer.toObject();
-    for (auto it = incoming.begin(); it != incoming.end(); ++it)
-        result.insert(it.key(), merged(result.value(it.key()), it.value()));
+    const QJsonObject previous = older.toObject();
+    QJsonObject result = newer.toObject();
+    if (covers(result, previous))
+        return result;
+    for (auto it = previous.begin(); it != previous.end(); ++it) {
+        const auto found = result.constFind(it.key());
+        if (found == result.constEnd())
+            result.insert(it.key(), it.value());
+        else if (mergeable(it.value(), *found))
+            result.insert(it.key(), merged(it.value(), *found));
+    }
     return result;
 }
 
@@ -84,14 +111,15 @@ private:
     QHash<const Field *, QString> m_keys;
 };
 
-// Whether a stored object holds exactly the selected plain leaves under their own names, so
-// that it is the answer as it stands.
-bool servesAsIs(const std::vector<Field> &selections, const QJsonObject &stored)
+// Whether an object holds exactly the selected fields under their own names (no aliases, no
+// arguments), so that it stands as it is; nested objects included only when `leavesOnly`.
+bool holdsExactly(const std::vector<Field> &selections, const QJsonObject &object, bool leavesOnly)
 {
-    if (stored.size() != qsizetype(selections.size()))
+    if (object.size() != qsizetype(selections.size()))
         return false;
     for (const Field &field : selections) {
-        if (!field.selections.empty() || !field.alias.isEmpty() || !field.arguments.empty() || !stored.contains(field.name))
+        if ((leavesOnly && !field.selections.empty()) || !field.alias.isEmpty() || !field.arguments.empty()
+            || !object.contains(field.name))
             return false;
     }
     return true;
@@ -110,7 +138,7 @@ public:
 
     std::optional<QJsonObject> object(const std::vector<Field> &selections, const QJsonObject &stored)
     {
-        if (servesAsIs(selections, stored))
+        if (holdsExactly(selections, stored, true))
             return stored;
         const Plan &plan = planFor(selections);
         if (stored.size() == plan.storedFields)
@@ -246,6 +274,16 @@ public:
         return m_source.record(key);
     }
 
+    // Merges the answer's records into the stored ones.
+    void mergeStored()
+    {
+        const QHash<QString, CacheRecord> stored = m_source.records(m_objects);
+        for (auto it = stored.begin(); it != stored.end(); ++it) {
+            CacheRecord &record = m_records[it.key()];
+            record.fields = mergedFields(it->fields, record.fields);
+        }
+    }
+
 private:
     std::optional<QJsonValue> list(const Field &field, const QJsonArray &items, int listDepth)
     {
@@ -263,6 +301,28 @@ private:
 
     std::optional<QJsonValue> object(const std::vector<Field> &selections, const QJsonObject &object)
     {
+        const auto fields = storedFields(selections, object);
+        if (!fields)
+            return std::nullopt;
+        const QString identity = identityOf(object);
+        if (identity.isEmpty())
+            return *fields;
+        // The stored record joins in at the end, fetched with all others at once.
+        if (auto it = m_records.find(identity); it != m_records.end()) {
+            it->fields = mergedFields(it->fields, *fields);
+        } else {
+            m_records.insert(identity, CacheRecord{*fields, m_now});
+            m_objects.append(identity);
+        }
+        return QJsonObject{{kRef, identity}};
+    }
+
+    // An answer's object as it is stored: by storage keys, with references for the objects
+    // that are records of their own.
+    std::optional<QJsonObject> storedFields(const std::vector<Field> &selections, const QJsonObject &object)
+    {
+        if (holdsExactly(selections, object, false))
+            return patched(selections, object);
         QJsonObject fields;
         for (const Field &field : selections) {
             const auto it = object.constFind(field.responseKey());
@@ -272,20 +332,35 @@ private:
             if (!normalized)
                 return std::nullopt;
             const QString &key = m_keys.of(field);
-            fields.insert(key, merged(fields.value(key), *normalized));
+            const auto existing = fields.constFind(key);
+            fields.insert(key, existing == fields.constEnd() ? *normalized : merged(*existing, *normalized));
         }
-        const QString identity = identityOf(object);
-        if (identity.isEmpty())
-            return fields;
-        const auto stored = current(identity);
-        m_records.insert(identity, CacheRecord{stored ? mergedFields(stored->fields, fields) : fields, m_now});
-        return QJsonObject{{kRef, identity}};
+        return fields;
+    }
+
+    // An object stored under its own keys: only the nested objects that change are replaced,
+    // which is far cheaper than building it anew.
+    std::optional<QJsonObject> patched(const std::vector<Field> &selections, const QJsonObject &object)
+    {
+        QJsonObject fields = object;
+        for (const Field &field : selections) {
+            if (field.selections.empty())
+                continue;
+            const QJsonValue answered = object.value(field.name);
+            const auto normalized = value(field, answered, 0);
+            if (!normalized)
+                return std::nullopt;
+            if (*normalized != answered)
+                fields.insert(field.name, *normalized);
+        }
+        return fields;
     }
 
     RecordSource &m_source;
     StorageKeys m_keys;
     qint64 m_now;
     QHash<QString, CacheRecord> m_records;
+    QStringList m_objects;  // the keys of the answer's records other than root fields
 };
 
 }
@@ -295,6 +370,16 @@ std::optional<CacheRecord> MemoryRecords::record(const QString &key)
     if (auto it = m_records.constFind(key); it != m_records.constEnd())
         return *it;
     return std::nullopt;
+}
+
+QHash<QString, CacheRecord> RecordSource::records(const QStringList &keys)
+{
+    QHash<QString, CacheRecord> found;
+    for (const QString &key : keys) {
+        if (auto record = this->record(key))
+            found.insert(key, *record);
+    }
+    return found;
 }
 
 void MemoryRecords::write(const QHash<QString, CacheRecord> &records)
@@ -383,5 +468,6 @@ std::optional<QHash<QString, CacheRecord>> NormalizedCache::normalize(const Oper
                            fresh ? stored->writtenAt : now};
         writer.records().insert(key, record);
     }
+    writer.mergeStored();
     return writer.records();
 }

@@ -21,6 +21,8 @@ public:
     virtual ~RecordSource() = default;
     /// The record stored under `key`, if any.
     [[nodiscard]] virtual std::optional<CacheRecord> record(const QString &key) = 0;
+    /// The records stored under `keys`, those that exist.
+    [[nodiscard]] virtual QHash<QString, CacheRecord> records(const QStringList &keys);
     /// A hint that the records under `keys`, and those they refer to, are about to be read.
     virtual void prefetch(const QStringList &keys) { Q_UNUSED(keys); }
 };

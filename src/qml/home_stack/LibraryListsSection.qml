@@ -9,6 +9,10 @@ Column {
     id: section
     objectName: "libraryLists"
     readonly property alias pageState: libraryState
+    // The part of the section on screen, in its own coordinates: the page sets them.
+    property real viewTop: 0
+    property real viewHeight: height
+    readonly property int rowHeight: 88
     spacing: 12
 
     LibraryPageState {
@@ -90,15 +94,28 @@ Column {
         font.family: Theme.fontFamily
     }
 
-    ListView {
-        id: entries
-        objectName: "libraryEntries"
+    // A list may hold thousands of entries: the view is only as tall as the page and moves along as
+    // the page scrolls, so that only the rows on screen are made. The area keeps the list's height.
+    Item {
+        id: entriesArea
         visible: AnilistAccount.signedIn
         width: parent.width
-        height: contentHeight
-        interactive: false
-        spacing: 8
-        model: libraryState.entries
-        delegate: ListEntryRow { width: entries.width }
+        height: entries.count > 0 ? entries.count * (section.rowHeight + entries.spacing) - entries.spacing : 0
+
+        ListView {
+            id: entries
+            objectName: "libraryEntries"
+            readonly property real windowTop: Math.max(0, Math.min(section.viewTop - entriesArea.y, entriesArea.height - height))
+            y: windowTop
+            width: parent.width
+            height: Math.min(entriesArea.height, section.viewHeight)
+            contentY: originY + windowTop
+            interactive: false
+            spacing: 8
+            model: libraryState.entries
+            delegate: ListEntryRow { width: entries.width; height: section.rowHeight }
+            // A new model rewinds the view: it follows the page again.
+            onCountChanged: contentY = Qt.binding(() => originY + windowTop)
+        }
     }
 }

@@ -25,7 +25,12 @@ Flickable {
         spacing: 16
 
         ContinueWatchingSection { width: parent.width }
-        LibraryListsSection { id: lists; width: parent.width }
+        LibraryListsSection {
+            id: lists
+            width: parent.width
+            viewTop: page.contentY - sections.y - y
+            viewHeight: page.height
+        }
         LocalLibrarySection { id: local; width: parent.width }
     }
 }

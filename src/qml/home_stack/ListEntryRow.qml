@@ -10,7 +10,6 @@ RippleTap {
     required property string progress
     required property real score
 
-    height: 88
     cornerRadius: 2
     color: Theme.background
 
