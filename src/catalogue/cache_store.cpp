@@ -1,5 +1,6 @@
 #include "catalogue/cache_store.h"
 #include "catalogue/cache_store_file.h"
+#include "catalogue/cache_writer.h"
 #include "core/log.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QThread>
 
 namespace {
 
@@ -15,21 +17,6 @@ QString nextConnectionName()
 {
     static int count = 0;
     return QStringLiteral("graphqlClientStore-%1").arg(++count);
-}
-
-void collectRefs(const QJsonValue &value, QStringList &refs)
-{
-    if (value.isArray()) {
-        for (const QJsonValue &item : value.toArray())
-            collectRefs(item, refs);
-    } else if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        const QJsonValue ref = object.value(QStringLiteral("__ref"));
-        if (ref.isString())
-            refs.append(ref.toString());
-        for (auto it = object.begin(); it != object.end(); ++it)
-            collectRefs(it.value(), refs);
-    }
 }
 
 std::optional<QJsonObject> parseRow(const QByteArray &data)
@@ -56,6 +43,7 @@ std::unique_ptr<CacheStore> CacheStore::open(const QString &path, CatalogueClock
     if (!store->prepare())
         qCWarning(lcCatalogue) << "catalogue store statements could not be prepared";
     store->dropStale(maxAgeMs);
+    store->startWriter();
     return store;
 }
 
@@ -68,9 +56,40 @@ CacheStore::CacheStore(QString connection, QString path, CatalogueClock clock)
 
 CacheStore::~CacheStore()
 {
-    for (QSqlQuery *query : {&m_select, &m_reachable, &m_selectMany, &m_insert, &m_unlink, &m_link})
+    if (m_thread) {
+        QMetaObject::invokeMethod(m_writer.get(), [writer = m_writer.get()] { writer->close(); }, Qt::BlockingQueuedConnection);
+        m_thread->quit();
+        m_thread->wait();
+    } else if (m_writer) {
+        m_writer->close();
+    }
+    for (QSqlQuery *query : {&m_select, &m_reachable, &m_selectMany})
         *query = QSqlQuery();
     SqliteFile::close(m_connection);
+}
+
+// Writes go to a thread of their own with a connection of their own: a list of thousands of
+// entries is tens of milliseconds of SQLite. A store in memory has one connection, so its
+// writes stay here.
+void CacheStore::startWriter()
+{
+    if (inMemory()) {
+        m_writer = std::make_unique<CacheWriter>(m_connection, m_connection);
+        m_writer->open();
+        return;
+    }
+    m_writer = std::make_unique<CacheWriter>(m_connection, m_connection + QStringLiteral("-writer"));
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("catalogue store"));
+    m_writer->moveToThread(m_thread.get());
+    m_thread->start();
+    QMetaObject::invokeMethod(m_writer.get(), [writer = m_writer.get()] { writer->open(); }, Qt::QueuedConnection);
+}
+
+void CacheStore::flush() const
+{
+    if (m_thread)
+        QMetaObject::invokeMethod(m_writer.get(), [] {}, Qt::BlockingQueuedConnection);
 }
 
 bool CacheStore::prepare()
@@ -80,9 +99,6 @@ bool CacheStore::prepare()
         {&m_select, "SELECT data, written_at FROM records WHERE key = ?"},
         {&m_reachable, kReachable},
         {&m_selectMany, "SELECT key, data, written_at FROM records WHERE key IN (SELECT value FROM json_each(?))"},
-        {&m_insert, "INSERT OR REPLACE INTO records (key, data, written_at, root) VALUES (?, ?, ?, ?)"},
-        {&m_unlink, "DELETE FROM refs WHERE from_key = ?"},
-        {&m_link, "INSERT OR IGNORE INTO refs (from_key, to_key) VALUES (?, ?)"},
     };
     bool prepared = true;
     for (const auto &[query, statement] : statements) {
@@ -162,45 +178,19 @@ void CacheStore::prefetch(const QStringList &keys)
     }
 }
 
-bool CacheStore::writeRow(const QString &key, const CacheRecord &record)
-{
-    m_insert.bindValue(0, key);
-    m_insert.bindValue(1, QJsonDocument(record.fields).toJson(QJsonDocument::Compact));
-    m_insert.bindValue(2, record.writtenAt);
-    m_insert.bindValue(3, NormalizedCache::isRootKey(key) ? 1 : 0);
-    m_unlink.bindValue(0, key);
-    if (!m_insert.exec() || !m_unlink.exec())
-        return false;
-    QStringList refs;
-    collectRefs(record.fields, refs);
-    for (const QString &ref : std::as_const(refs)) {
-        m_link.bindValue(0, key);
-        m_link.bindValue(1, ref);
-        if (!m_link.exec())
-            return false;
-    }
-    return true;
-}
-
 void CacheStore::write(const QHash<QString, CacheRecord> &records)
 {
     for (auto it = records.begin(); it != records.end(); ++it)
         m_loaded.insert(it.key(), it.value());
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    db.transaction();
-    for (auto it = records.begin(); it != records.end(); ++it) {
-        if (!writeRow(it.key(), it.value())) {
-            qCWarning(lcCatalogue).noquote() << "catalogue store write failed:" << db.lastError().text()
-                                             << m_insert.lastError().text() << m_link.lastError().text();
-            db.rollback();
-            return;
-        }
-    }
-    db.commit();
+    if (m_thread)
+        QMetaObject::invokeMethod(m_writer.get(), [writer = m_writer.get(), records] { writer->write(records); }, Qt::QueuedConnection);
+    else
+        m_writer->write(records);
 }
 
 QStringList CacheStore::keys() const
 {
+    flush();
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     QStringList keys;
     if (query.exec(QStringLiteral("SELECT key FROM records ORDER BY key"))) {

@@ -8,11 +8,15 @@
 #include <functional>
 #include <memory>
 
+class CacheWriter;
+class QThread;
+
 /// Milliseconds since the epoch; tests set the clock.
 using CatalogueClock = std::function<qint64()>;
 
 /// The catalogue cache's persistent box: one SQLite file (WAL) with a row per record and a row
-/// per reference between records. Records are read on demand and kept in memory once read.
+/// per reference between records. Records are read on demand and kept in memory once read or
+/// written; writes reach the file from a thread of their own.
 class CacheStore : public RecordSource
 {
 public:
@@ -30,9 +34,11 @@ public:
     [[nodiscard]] QHash<QString, CacheRecord> records(const QStringList &keys) override;
     /// Loads the records under `keys` and all they reach, one statement a key.
     void prefetch(const QStringList &keys) override;
-    /// Writes the records in one transaction; a failed write is logged and the records stay
-    /// in memory for this run.
+    /// Keeps the records in memory and writes them in one transaction on the store's writing
+    /// thread; a failed write is logged and the records stay in memory for this run.
     void write(const QHash<QString, CacheRecord> &records);
+    /// Waits until every write so far is in the file.
+    void flush() const;
 
     [[nodiscard]] QString path() const { return m_path; }
     /// Whether the store lives in memory only because no file could be made.
@@ -46,7 +52,7 @@ private:
     [[nodiscard]] bool prepare();
     void dropStale(qint64 maxAgeMs);
     [[nodiscard]] std::optional<CacheRecord> takeRow(const QSqlQuery &row);
-    [[nodiscard]] bool writeRow(const QString &key, const CacheRecord &record);
+    void startWriter();
 
     QString m_connection;
     QString m_path;
@@ -54,8 +60,7 @@ private:
     QSqlQuery m_select;
     QSqlQuery m_reachable;
     QSqlQuery m_selectMany;
-    QSqlQuery m_insert;
-    QSqlQuery m_unlink;
-    QSqlQuery m_link;
+    std::unique_ptr<CacheWriter> m_writer;
+    std::unique_ptr<QThread> m_thread;
     QHash<QString, CacheRecord> m_loaded;
 };

@@ -115,14 +115,12 @@ std::optional<QJsonObject> CatalogueClient::store(const GraphQL::Operation &oper
         qCWarning(lcCatalogue) << "catalogue answer does not have the shape of its document";
         return std::nullopt;
     }
-    if (operation.kind == GraphQL::Operation::Kind::Mutation) {
-        // A mutation's root fields are no answers to keep; the objects it returns are.
+    // A mutation's root fields are no answers to keep; the objects it returns are.
+    if (operation.kind == GraphQL::Operation::Kind::Mutation)
         records->removeIf([](const auto &item) { return NormalizedCache::isRootKey(item.key()); });
-        m_store->write(*records);
-        return data;
-    }
     m_store->write(*records);
-    return m_cache.read(operation, variables, now);
+    // The answer has the shape of the document (normalizing checked it): it stands as it came.
+    return data;
 }
 
 QCoro::Task<GraphQLResult> CatalogueClient::send(QString printed, QJsonObject variables, QByteArray token)

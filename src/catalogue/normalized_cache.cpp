@@ -91,6 +91,15 @@ QJsonObject mergedFields(const QJsonObject &older, const QJsonObject &newer)
 class StorageKeys
 {
 public:
+    // How a selection set's stored keys and answer keys differ: how many distinct keys of each,
+    // and the keys that only one side has (arguments, aliased names).
+    struct Plan {
+        qsizetype storedFields = 0;
+        qsizetype answeredFields = 0;
+        QStringList storedOnly;
+        QStringList answeredOnly;
+    };
+
     explicit StorageKeys(const QJsonObject &variables)
         : m_variables(variables)
     {
@@ -106,20 +115,42 @@ public:
         return *it;
     }
 
+    const Plan &planOf(const std::vector<Field> &selections)
+    {
+        if (auto it = m_plans.constFind(&selections); it != m_plans.constEnd())
+            return *it;
+        QSet<QString> stored;
+        QSet<QString> answered;
+        for (const Field &field : selections) {
+            stored.insert(of(field));
+            answered.insert(field.responseKey());
+        }
+        Plan plan{stored.size(), answered.size(), {}, {}};
+        for (const QString &key : std::as_const(stored)) {
+            if (!answered.contains(key))
+                plan.storedOnly.append(key);
+        }
+        for (const QString &key : std::as_const(answered)) {
+            if (!stored.contains(key))
+                plan.answeredOnly.append(key);
+        }
+        return *m_plans.insert(&selections, plan);
+    }
+
 private:
     const QJsonObject &m_variables;
     QHash<const Field *, QString> m_keys;
+    QHash<const std::vector<Field> *, Plan> m_plans;
 };
 
-// Whether an object holds exactly the selected fields under their own names (no aliases, no
-// arguments), so that it stands as it is; nested objects included only when `leavesOnly`.
-bool holdsExactly(const std::vector<Field> &selections, const QJsonObject &object, bool leavesOnly)
+// Whether a stored object holds exactly the selected plain leaves under their own names, so
+// that it is the answer as it stands.
+bool servesAsIs(const std::vector<Field> &selections, const QJsonObject &stored)
 {
-    if (object.size() != qsizetype(selections.size()))
+    if (stored.size() != qsizetype(selections.size()))
         return false;
     for (const Field &field : selections) {
-        if ((leavesOnly && !field.selections.empty()) || !field.alias.isEmpty() || !field.arguments.empty()
-            || !object.contains(field.name))
+        if (!field.selections.empty() || !field.alias.isEmpty() || !field.arguments.empty() || !stored.contains(field.name))
             return false;
     }
     return true;
@@ -138,9 +169,9 @@ public:
 
     std::optional<QJsonObject> object(const std::vector<Field> &selections, const QJsonObject &stored)
     {
-        if (holdsExactly(selections, stored, true))
+        if (servesAsIs(selections, stored))
             return stored;
-        const Plan &plan = planFor(selections);
+        const StorageKeys::Plan &plan = m_keys.planOf(selections);
         if (stored.size() == plan.storedFields)
             return patched(selections, plan, stored);
         QJsonObject out;
@@ -173,36 +204,11 @@ public:
     }
 
 private:
-    // What a selection set stores: how many distinct fields, and which stored keys are no
-    // key of the answer (arguments, aliased names).
-    struct Plan {
-        qsizetype storedFields = 0;
-        QStringList foreignKeys;
-    };
-
-    const Plan &planFor(const std::vector<Field> &selections)
-    {
-        auto it = m_plans.find(&selections);
-        if (it != m_plans.end())
-            return *it;
-        QSet<QString> storedKeys;
-        QSet<QString> responseKeys;
-        for (const Field &field : selections) {
-            storedKeys.insert(m_keys.of(field));
-            responseKeys.insert(field.responseKey());
-        }
-        Plan plan{storedKeys.size(), {}};
-        for (const QString &key : std::as_const(storedKeys)) {
-            if (!responseKeys.contains(key))
-                plan.foreignKeys.append(key);
-        }
-        return *m_plans.insert(&selections, plan);
-    }
-
     // A stored object that holds exactly the selected fields becomes the answer by changing
     // only the fields that differ from their stored form, which is far cheaper than building
     // it anew.
-    std::optional<QJsonObject> patched(const std::vector<Field> &selections, const Plan &plan, const QJsonObject &stored)
+    std::optional<QJsonObject> patched(const std::vector<Field> &selections, const StorageKeys::Plan &plan,
+                                       const QJsonObject &stored)
     {
         QJsonObject out = stored;
         for (const Field &field : selections) {
@@ -218,7 +224,7 @@ private:
                 return std::nullopt;
             out.insert(field.responseKey(), *value);
         }
-        for (const QString &key : plan.foreignKeys)
+        for (const QString &key : plan.storedOnly)
             out.remove(key);
         return out;
     }
@@ -239,7 +245,6 @@ private:
 
     RecordSource &m_source;
     StorageKeys m_keys;
-    QHash<const std::vector<Field> *, Plan> m_plans;
 };
 
 class Writer
@@ -321,8 +326,10 @@ private:
     // that are records of their own.
     std::optional<QJsonObject> storedFields(const std::vector<Field> &selections, const QJsonObject &object)
     {
-        if (holdsExactly(selections, object, false))
-            return patched(selections, object);
+        const StorageKeys::Plan &plan = m_keys.planOf(selections);
+        const auto count = qsizetype(selections.size());
+        if (plan.storedFields == count && plan.answeredFields == count && object.size() == count)
+            return patched(selections, plan, object);
         QJsonObject fields;
         for (const Field &field : selections) {
             const auto it = object.constFind(field.responseKey());
@@ -338,21 +345,26 @@ private:
         return fields;
     }
 
-    // An object stored under its own keys: only the nested objects that change are replaced,
-    // which is far cheaper than building it anew.
-    std::optional<QJsonObject> patched(const std::vector<Field> &selections, const QJsonObject &object)
+    // An object whose fields are each selected once becomes its stored form by changing only
+    // what differs (references, renamed keys), which is far cheaper than building it anew.
+    std::optional<QJsonObject> patched(const std::vector<Field> &selections, const StorageKeys::Plan &plan,
+                                       const QJsonObject &object)
     {
         QJsonObject fields = object;
         for (const Field &field : selections) {
-            if (field.selections.empty())
-                continue;
-            const QJsonValue answered = object.value(field.name);
+            const auto it = object.constFind(field.responseKey());
+            if (it == object.constEnd())
+                return std::nullopt;
+            const QString &key = m_keys.of(field);
+            const QJsonValue answered = *it;
             const auto normalized = value(field, answered, 0);
             if (!normalized)
                 return std::nullopt;
-            if (*normalized != answered)
-                fields.insert(field.name, *normalized);
+            if (key != field.responseKey() || (!field.selections.empty() && *normalized != answered))
+                fields.insert(key, *normalized);
         }
+        for (const QString &key : plan.answeredOnly)
+            fields.remove(key);
         return fields;
     }
 

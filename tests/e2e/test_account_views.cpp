@@ -12,8 +12,9 @@
 #include "support/account_test_base.h"
 #include "support/app_window.h"
 #include "support/quick_items.h"
+#include "support/screenshots.h"
 
-#include <QDir>
+#include <QAbstractItemModel>
 #include <QJsonArray>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -83,22 +84,7 @@ class TestAccountViews : public QObject, protected AccountTestBase
         return top();
     }
 
-    // The window in both themes, when screenshots are asked for.
-    void shoot(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("KETRA_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        for (const bool dark : {false, true}) {
-            ThemeManager::setIsDark(dark);
-            ThemeState::instance()->reload();
-            QTest::qWait(600);
-            const QString file = QDir(dir).filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
-            QVERIFY2(m_window->grabWindow().save(file), qPrintable(file));
-        }
-        ThemeManager::setIsDark(false);
-        ThemeState::instance()->reload();
-    }
+    void shoot(const QString &name) { QVERIFY(Screenshots::saveBothThemes(m_window, name)); }
 
 private slots:
     void initTestCase()
@@ -257,6 +243,39 @@ private slots:
 
         QuickItems::clickAt(m_window, find(QStringLiteral("listChip_PAUSED")));
         QVERIFY(TestEnv::waitFor([&] { return entries->property("count").toInt() == 4; }));
+    }
+
+    void longListsMakeOnlyTheRowsOnScreen()
+    {
+        if (qEnvironmentVariableIsSet(kNoKeyring))
+            QSKIP("run by the copy with a keyring");
+        m_http->send(QStringLiteral("/test/anilist/list?count=300"));  // 50 in Watching
+        showTab(3);
+        QVERIFY(signIn());
+        QQuickItem *entries = find(QStringLiteral("libraryEntries"));
+        QVERIFY(TestEnv::waitFor([&] { return entries->property("count").toInt() == 50; }, 30000));  // paced by the rate limit
+        const auto rowsShown = [&] { return QuickItems::findAll(entries, QStringLiteral("entryTitle")); };
+        QVERIFY(TestEnv::waitFor([&] { return !rowsShown().isEmpty(); }));
+        QVERIFY2(rowsShown().size() < 15, qPrintable(QString::number(rowsShown().size())));
+
+        // Scrolled to its end, the page shows the list's last row, inside the window.
+        QQuickItem *page = find(QStringLiteral("libraryPage"));
+        const auto *model = entries->property("model").value<QAbstractItemModel *>();
+        const QString last = model->data(model->index(49, 0), model->roleNames().key("title")).toString();
+        QVERIFY(!last.isEmpty());
+        QVERIFY(TestEnv::waitFor([&] { return page->property("contentHeight").toReal() > 50 * 88; }));  // laid out
+        page->setProperty("contentY", page->property("contentHeight").toReal() - page->height());
+        QVERIFY(TestEnv::waitFor([&] {
+            for (QQuickItem *title : rowsShown()) {
+                const QRectF at = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+                if (title->property("text").toString() == last && at.top() >= 0 && at.bottom() <= m_window->height())
+                    return true;
+            }
+            return false;
+        }));
+        QVERIFY(rowsShown().size() < 15);
+        shoot(QStringLiteral("library-long-list-end"));
+        page->setProperty("contentY", 0);
     }
 
     void editorShowsTheAccountsScoreFormat_data()

@@ -32,6 +32,7 @@ RippleTap {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
         Text {
+            objectName: "entryTitle"
             width: parent.width
             text: row.title
             color: Theme.text
