@@ -6,14 +6,18 @@
 #include "net/rate_limit_gate.h"
 #include "net/token_policy.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 constexpr double kDefaultMaxAgeHours = 24;
+// Larger answers are parsed on a pool thread: a chunk of 500 list entries is about 10 ms of JSON.
+constexpr qsizetype kParseAsideBytes = 64 * 1024;
 
 qint64 maxAgeFromSettings()
 {
@@ -146,7 +150,11 @@ QCoro::Task<GraphQLResult> CatalogueClient::send(QString printed, QJsonObject va
         qCWarning(lcCatalogue).noquote() << "catalogue request failed:" << reply.failure;
         co_return GraphQLResult{};
     }
-    GraphQLAnswer answer = decodeGraphQLAnswer(reply.body);
+    GraphQLAnswer answer;
+    if (reply.body.size() < kParseAsideBytes)
+        answer = decodeGraphQLAnswer(reply.body);
+    else
+        answer = co_await QtConcurrent::run(decodeGraphQLAnswer, reply.body);
     GraphQLResult result{std::nullopt, reply.status, answer.messages, false};
     if (reply.status < 200 || reply.status >= 300) {
         qCWarning(lcCatalogue).noquote() << "catalogue request failed with status" << reply.status;

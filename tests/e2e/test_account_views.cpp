@@ -322,6 +322,51 @@ private slots:
         const QString total = episodes > 0 ? QString::number(episodes) : QStringLiteral("?");
         QVERIFY(TestEnv::waitFor([&] { return text(QStringLiteral("listButtonText"), button) == u"WATCHING 0/"_qs + total; }));
     }
+
+    void removingFromTheListAsksFirst()
+    {
+        if (qEnvironmentVariableIsSet(kNoKeyring))
+            QSKIP("run by the copy with a keyring");
+        m_http->send(QStringLiteral("/test/anilist/list?count=0"));
+        QVERIFY(signIn());
+        QQuickItem *page = pushDetail(1);
+        QVERIFY(page);
+        QQuickItem *button = QuickItems::findItem(page, QStringLiteral("addToList"));
+        const auto buttonText = [&] { return text(QStringLiteral("listButtonText"), button); };
+        const auto openEditor = [&] {
+            QVERIFY(TestEnv::waitFor([&] { return !shows(QStringLiteral("listSave")); }));  // closed all the way
+            QuickItems::clickAt(m_window, button);
+            QVERIFY(TestEnv::waitFor([&] { return shows(QStringLiteral("listSave")); }));
+        };
+        QVERIFY(TestEnv::waitFor([&] { return buttonText() == QLatin1String("ADD TO LIST"); }));
+        openEditor();
+        QVERIFY(!shows(QStringLiteral("listRemove")));  // nothing to remove yet
+        QuickItems::clickAt(m_window, find(QStringLiteral("listSave")));
+        QVERIFY(TestEnv::waitFor([&] { return buttonText().startsWith(u"WATCHING"_qs); }));
+
+        // Cancelled, nothing is sent and the entry stays; confirmed, it goes.
+        auto *confirm = m_window->findChild<QObject *>(QStringLiteral("removeConfirm"));
+        QVERIFY(confirm);
+        const auto deletions = [&] {
+            const QList<QJsonObject> sent = m_services->requestsBeforeMark(QStringLiteral("/graphql"));
+            return std::count_if(sent.begin(), sent.end(), [](const QJsonObject &request) {
+                return request[u"body"].toString().contains(u"DeleteMediaListEntry"_qs);
+            });
+        };
+        for (const bool accept : {false, true}) {
+            openEditor();
+            QuickItems::clickAt(m_window, find(QStringLiteral("listRemove")));
+            QVERIFY(TestEnv::waitFor([&] { return confirm->property("opened").toBool(); }));
+            QMetaObject::invokeMethod(confirm, accept ? "accept" : "reject");
+            QVERIFY(TestEnv::waitFor([&] { return !confirm->property("visible").toBool(); }));
+            if (!accept) {
+                QCOMPARE(deletions(), 0);
+                QuickItems::clickAt(m_window, find(QStringLiteral("listSave")));
+            }
+        }
+        QVERIFY(TestEnv::waitFor([&] { return buttonText() == QLatin1String("ADD TO LIST"); }));
+        QCOMPARE(deletions(), 1);
+    }
 };
 
 int main(int argc, char **argv)
