@@ -10,6 +10,9 @@
 #include <mpv/client.h>
 
 namespace {
+// Taking the video track up again reads from this far before the position at least.
+constexpr double kRetakeVideoFrom = 1.5;
+
 enum Observed : uint64_t { TimePos = 1, Duration, CacheTime, Pause, Speed, Mute, Volume, Width, TrackList, SubDelay, SubVisibility, EofReached };
 
 void onWakeup(void *context)
@@ -159,17 +162,25 @@ void MpvPlayer::renderItemAttached()
 {
     // The core drops its video when a render item lets go while a file plays (the video moved
     // to another window): take it up again in the new one.
-    // (The option still reads "auto" after the core dropped the track: set it away and back.)
     if (m_opened && !hasError()) {
-        command({"set", "vid", "no"});
-        command({"set", "vid", "auto"});
-        // Taking the track up again re-reads the stream from a second back; within the first
-        // second that lies before an HLS stream's start, the read fails and the file ends. A
-        // seek to where it stands reads from there instead.
-        command({"seek", QByteArray::number(m_position), "absolute+exact"});
+        m_videoToRetake = true;
+        retakeVideo();
     }
     m_outputReady = true;
     startLoading();
+}
+
+void MpvPlayer::retakeVideo()
+{
+    // Taking the track up again re-reads the stream from a second back; before that second, the
+    // read falls before an HLS stream's start and the file ends. Early on, the track waits until
+    // the stream has played past it (the sound goes on meanwhile).
+    if (!m_videoToRetake || m_position < kRetakeVideoFrom)
+        return;
+    m_videoToRetake = false;
+    // The option still reads "auto" after the core dropped the track: set it away and back.
+    command({"set", "vid", "no"});
+    command({"set", "vid", "auto"});
 }
 
 void MpvPlayer::noteFrameRendered()
@@ -226,6 +237,7 @@ void MpvPlayer::handleProperty(const mpv_event_property &property)
     if (name == "time-pos") {
         update(m_position, number, &MpvPlayer::positionChanged);
         refreshSubtitleText();
+        retakeVideo();
     } else if (name == "duration") {
         update(m_duration, number, &MpvPlayer::durationChanged);
     } else if (name == "demuxer-cache-time") {

@@ -177,6 +177,7 @@ private:
     void handleEndFile(const struct mpv_event_end_file &end);
     void setOpened(const QString &errorText);
     void refreshSubtitleText();
+    void retakeVideo();
     void command(const QList<QByteArray> &args);
     void setProperty(const char *name, int format, void *data);
 
@@ -197,6 +198,7 @@ private:
     QString m_lastLogError;
     bool m_hasVideo = false;
     bool m_opened = false;
+    bool m_videoToRetake = false;
     QString m_subtitleText;
     bool m_subtitlesVisible = true;
     double m_subtitleDelay = 0;
