@@ -72,7 +72,7 @@ int main(int argc, char **argv)
     const QString base = QString::fromUtf8(out.mid(at + 13).split('\n').first().trimmed());
     const QString stream = base + QStringLiteral("/media/hls/index.m3u8");
     QTemporaryDir cacheHome;
-    QList<double> route, bare, client, routeLoad, clientLoad, overhead;
+    QList<double> route, bare, client, routeLoad, clientLoad, overhead, page;
     // The first run of each warms the shader caches and is not counted.
     for (int i = -1; i < runs; ++i) {
         const Report r = runOnce(QStringLiteral(ROUTE_BIN), {base}, cacheHome.path(), services);
@@ -89,6 +89,7 @@ int main(int argc, char **argv)
             bare << ms(b, "first-frame-ms");
             client << ms(c, "first-frame-ms");
             routeLoad << ms(r, "loadfile-ms");
+            page << ms(r, "page-ms");
             clientLoad << ms(c, "loadfile-ms");
             // What the application adds before loadfile to the requests themselves.
             overhead << ms(r, "loadfile-ms") - ms(c, "loadfile-ms");
@@ -103,5 +104,6 @@ int main(int argc, char **argv)
     std::printf("  bare client (same requests, then loadfile) to first frame %.1f ms, ratio %.2f (goal <= 1.3)\n", cm, rm / cm);
     std::printf("  tap to loadfile %.1f ms, the bare client's requests %.1f ms, the application's own part %.1f ms (goal <= 50)\n",
                 median(routeLoad), median(clientLoad), median(overhead));
+    std::printf("  of which building the page within the tap %.1f ms\n", median(page));
     return 0;
 }

@@ -1,6 +1,7 @@
 // The application's side: the main window with its first page of recent releases, then a tap on
 // the first card; prints "first-frame-ms X" from the tap to the first window frame that shows
-// the stream, "loadfile-ms X" when the stream's address reached the core, and the tapped record.
+// the stream, "loadfile-ms X" when the stream's address reached the core, "page-ms X" when the
+// tap (which builds the page) returned, and the tapped record.
 #include "app/startup_steps.h"
 #include "core/app_config.h"
 #include "core/guard.h"
@@ -89,6 +90,8 @@ QCoro::Task<> measure(QQuickWindow *window)
     timer->start();
     tapTimer = timer;
     QMetaObject::invokeMethod(cover, "tapped");
+    // The page is built within the tap; answers to its first requests wait for it.
+    std::printf("page-ms %.1f\n", double(timer->nsecsElapsed()) / 1e6);
     // Swaps come from the render thread; the first one after the item drew a video frame puts
     // it on screen. Nothing forces extra frames: the window draws when the page or the stream asks.
     // (A plain connection: awaiting a signal that may come twice is not safe.)

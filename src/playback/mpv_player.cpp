@@ -187,6 +187,7 @@ void MpvPlayer::noteFrameRendered()
 {
     ++m_renderedFrames;
     emit renderedFramesChanged();
+    refreshShowing();
 }
 
 void MpvPlayer::drainEvents()
@@ -254,6 +255,7 @@ void MpvPlayer::handleProperty(const mpv_event_property &property)
         const QList<MediaTrack> tracks = has && property.format == MPV_FORMAT_NODE ? parseTrackList(*static_cast<mpv_node *>(property.data)) : QList<MediaTrack>();
         update(m_tracks, tracks, &MpvPlayer::tracksChanged);
         refreshSubtitleText();
+        refreshShowing();
     } else if (name == "sub-delay") {
         update(m_subtitleDelay, number, &MpvPlayer::subtitleDelayChanged);
         refreshSubtitleText();
@@ -293,6 +295,7 @@ void MpvPlayer::setOpened(const QString &errorText)
         emit errorTextChanged();
     }
     emit openedChanged();
+    refreshShowing();
     const QList<OpenedAwaiter *> waiters = std::exchange(m_openWaiters, {});
     for (OpenedAwaiter *waiter : waiters) {
         waiter->result = errorText.isEmpty();
@@ -334,6 +337,20 @@ void MpvPlayer::refreshSubtitleText()
         return;
     m_subtitleText = text;
     emit subtitleTextChanged();
+}
+
+void MpvPlayer::refreshShowing()
+{
+    // Once showing, always: overlays made for it stay. Whether an opened stream has a picture
+    // to wait for is known once its tracks are listed, which may come just after the opening.
+    if (m_showing)
+        return;
+    const bool video = std::any_of(m_tracks.begin(), m_tracks.end(), [](const MediaTrack &t) { return t.type == QLatin1String("video"); });
+    const bool withoutPicture = m_opened && (hasError() || (!m_tracks.isEmpty() && !video));
+    if (m_renderedFrames == 0 && !withoutPicture)
+        return;
+    m_showing = true;
+    emit showingChanged();
 }
 
 void MpvPlayer::selectAudioTrack(int id)

@@ -50,6 +50,9 @@ class MpvPlayer : public QObject
     Q_PROPERTY(double subtitleDelay READ subtitleDelay NOTIFY subtitleDelayChanged)
     /// Video frames drawn on screen so far.
     Q_PROPERTY(int renderedFrames READ renderedFrames NOTIFY renderedFramesChanged)
+    /// True from the first frame drawn on, or once the stream opened with no picture to wait for
+    /// (failed, or without a video track); what overlays wait for before they are made.
+    Q_PROPERTY(bool showing READ showing NOTIFY showingChanged)
     /// The address played; empty until one is given.
     Q_PROPERTY(QString url READ url NOTIFY urlChanged)
     /// True while the stream stands at its end (the last frame stays shown).
@@ -82,6 +85,7 @@ public:
     [[nodiscard]] bool opened() const { return m_opened; }
     [[nodiscard]] QString subtitleText() const { return m_subtitleText; }
     [[nodiscard]] int renderedFrames() const { return m_renderedFrames; }
+    [[nodiscard]] bool showing() const { return m_showing; }
     [[nodiscard]] QString url() const { return m_url; }
     [[nodiscard]] bool ended() const { return m_ended; }
     [[nodiscard]] QString formatHint() const { return m_hint; }
@@ -164,6 +168,7 @@ signals:
     /// The tracks of the file or the selection among them changed.
     void tracksChanged();
     void renderedFramesChanged();
+    void showingChanged();
     void urlChanged();
     void endedChanged();
 
@@ -178,6 +183,7 @@ private:
     void setOpened(const QString &errorText);
     void refreshSubtitleText();
     void retakeVideo();
+    void refreshShowing();
     void command(const QList<QByteArray> &args);
     void setProperty(const char *name, int format, void *data);
 
@@ -204,6 +210,7 @@ private:
     double m_subtitleDelay = 0;
     QList<MediaTrack> m_tracks;
     int m_renderedFrames = 0;
+    bool m_showing = false;
     bool m_ended = false;
     CueTrack m_cues;
     QList<OpenedAwaiter *> m_openWaiters;

@@ -27,9 +27,11 @@ QCoro::Task<> PlayerPageState::loadProviders()
     m_providers = providers;
     // Nothing can be played; without this the provider row would stay busy for ever.
     m_notFound = providers.isEmpty();
-    rebuild();
-    if (providers.isEmpty())
+    if (providers.isEmpty()) {
+        rebuild();
         co_return;
+    }
+    // The screen catches up in the episode step, once its request is out.
     auto next = changeProvider(providers.at(m_source->preferred(providers)));
     co_await std::move(next);
 }
@@ -40,7 +42,6 @@ QCoro::Task<> PlayerPageState::changeProvider(Provider provider)
     m_currentProvider = provider;
     m_episodes = episodes;
     m_failure.clear();
-    rebuild();
     if (episodes.isEmpty()) {
         m_notFound = true;
         rebuild();
@@ -54,7 +55,6 @@ QCoro::Task<> PlayerPageState::changeProvider(Provider provider)
 QCoro::Task<> PlayerPageState::changeEp(Episode episode)
 {
     m_positions->stop();
-    setHistory(episode.number);
     m_countdown->cancel();
     m_finished = false;
     m_subtitles = QList<Subtitle>();
@@ -64,8 +64,12 @@ QCoro::Task<> PlayerPageState::changeEp(Episode episode)
     // one already playing.
     m_currentSource.reset();
     m_failure.clear();
+    // Its streams are asked for first: the history and the screen catch up while the request
+    // is out, rather than hold it back.
+    auto sources = getSources();
+    setHistory(episode.number);
     rebuild();
-    co_await getSources();
+    co_await std::move(sources);
 }
 
 void PlayerPageState::setHistory(int number)

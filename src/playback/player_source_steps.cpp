@@ -11,11 +11,13 @@ QCoro::Task<> PlayerPageState::getSources()
     const LatestAnswer::Ticket ticket = m_episodeAnswer.take();
     clearFailedStep(Sources);
     m_sourcesLoading = true;
+    // Asked before the screen is brought up to date, so that the request is out meanwhile. (A
+    // step's failure is kept in its task until it is awaited.)
+    auto request = m_source->streams(m_currentProvider.value_or(Provider()), m_currentEpisode.value_or(Episode()));
     rebuild();
     EpisodeStreams answer;
     QString failure;
     try {
-        auto request = m_source->streams(m_currentProvider.value_or(Provider()), m_currentEpisode.value_or(Episode()));
         answer = co_await std::move(request);
     } catch (const SourceError &error) {
         failure = error.text();

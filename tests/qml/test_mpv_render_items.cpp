@@ -90,7 +90,11 @@ private slots:
         std::unique_ptr<MpvPlayer> player(newPlayer(nullptr));
         QVERIFY(!player->opened());  // it waits for its render item
         render.setPlayer(player.get());
+        // Opened, it shows only from its first frame drawn on.
+        QVERIFY(TestEnv::waitFor([&] { return player->opened(); }, 20000));
+        QCOMPARE(player->showing(), player->renderedFrames() > 0);
         QVERIFY(TestEnv::waitFor([&] { return player->renderedFrames() > 3 && player->position() > 0.5; }, 20000));
+        QVERIFY(player->showing());
         const QImage frame = window.grabWindow();
         if (qEnvironmentVariableIsSet("KETRA_SHOT_DIR"))
             frame.save(qEnvironmentVariable("KETRA_SHOT_DIR") + u'/' + kind + QStringLiteral("_item.png"));

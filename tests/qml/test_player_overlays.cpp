@@ -137,6 +137,13 @@ private slots:
         QVERIFY(screen.controls()->keysShown());
         QVERIFY(TestEnv::waitFor([&] { return screen.sheet("keysOverlay")->property("opened").toBool(); }));
         QVERIFY(TestEnv::waitFor([&] { return QuickItems::findAll(screen.window.contentItem(), QStringLiteral("keyRow")).size() == PlayerKeys::table().size(); }));
+        // Two columns, 720 wide, centred in the window.
+        const QRectF box(screen.sheet("keysOverlay")->property("x").toReal(), screen.sheet("keysOverlay")->property("y").toReal(),
+                         screen.sheet("keysOverlay")->property("width").toReal(), screen.sheet("keysOverlay")->property("height").toReal());
+        QCOMPARE(box.width(), 720.0);
+        QCOMPARE(QuickItems::findItem(screen.window.contentItem(), QStringLiteral("keysGrid"))->property("columns").toInt(), 2);
+        QVERIFY2(std::abs(box.center().x() - 640) < 1 && std::abs(box.center().y() - 400) < 1,
+                 qPrintable(QStringLiteral("the list of keys sits at %1, %2").arg(box.center().x()).arg(box.center().y())));
         QVERIFY(Screenshots::saveBothThemes(&screen.window, QStringLiteral("player-keys")));
         QTest::keyClick(&screen.window, Qt::Key_Escape);
         QVERIFY(TestEnv::waitFor([&] { return !screen.sheet("keysOverlay")->property("visible").toBool(); }));

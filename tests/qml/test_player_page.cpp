@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(screen.state()->player(), early.data());
         QVERIFY(!screen.find(QStringLiteral("videoCover"))->isVisible());
         // Controls are not there at start; the pointer over the video brings them.
-        // (They are made in the background while the stream opens.)
+        // (They are made in the background once the first frame is up.)
         QVERIFY(TestEnv::waitFor([&] { return screen.find(QStringLiteral("seekBar")); }));
         QVERIFY(!screen.find(QStringLiteral("seekBar"))->isVisible());
         QTest::mouseMove(&screen.window, QPoint(300, 300));

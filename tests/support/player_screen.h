@@ -58,7 +58,11 @@ struct Screen {
     void click(QQuickItem *item) const { QuickItems::clickAt(const_cast<QQuickWindow *>(&window), item); }
     [[nodiscard]] bool playing() const
     {
-        return TestEnv::waitFor([this] { return state()->showsPlayer() && state()->player()->renderedFrames() > 0; }, 30000);
+        // The subtitle and the controls are made in the background once the first frame is up.
+        return TestEnv::waitFor([this] {
+            return state()->showsPlayer() && state()->player()->renderedFrames() > 0 && find(QStringLiteral("subtitleText"))
+                && find(QStringLiteral("seekBar"));
+        }, 30000);
     }
     /// Waits until episode `number` plays its own stream, drawn here.
     [[nodiscard]] bool playingEpisode(int number) const { return HeadlessPlayer::playingEpisode(*state(), number, true) && playing(); }

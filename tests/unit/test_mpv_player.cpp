@@ -5,7 +5,9 @@
 #include "support/local_server.h"
 #include "support/test_env.h"
 
+#include <QDataStream>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QTest>
 #include <memory>
@@ -40,6 +42,26 @@ QStringList trackRows(const MpvPlayer &player, const QString &type)
     for (const MediaTrack &track : tracksOfType(player.tracks(), type))
         out.append(track.label() + u'|' + track.formatName() + (track.selected ? QStringLiteral("|selected") : QString()));
     return out;
+}
+
+/// Two seconds of 8 kHz mono silence as a WAV file at `path`; answers the path.
+QString writeSilence(const QString &path)
+{
+    const quint32 samples = 16000;
+    QByteArray wav;
+    QDataStream out(&wav, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + samples * 2);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(samples * 2);
+    wav.append(QByteArray(samples * 2, '\0'));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(wav);
+    return path;
 }
 
 QList<WebVttCue> demoCues()
@@ -281,6 +303,34 @@ private slots:
         QVERIFY(std::holds_alternative<bool>(result));
         QVERIFY(core.expired());
         QVERIFY(!player->handle());
+    }
+
+    void showingWaitsForAPictureOnlyWhereThereIsOne_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("showing");
+        // Without a render item no frame is ever drawn: a stream with video stays not showing.
+        QTest::newRow("a stream with video") << QStringLiteral("/media/hls/index.m3u8") << false;
+        QTest::newRow("a stream that fails") << QStringLiteral("/media/broken.m3u8") << true;
+        QTest::newRow("a file with sound only") << QStringLiteral("silence.wav") << true;
+    }
+
+    void showingWaitsForAPictureOnlyWhereThereIsOne()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, showing);
+        QTemporaryDir dir;
+        auto player = std::make_unique<MpvPlayer>(MpvPlayer::Output::Null);
+        if (file.startsWith(u'/'))
+            player->load(services->baseUrl() + file, {});
+        else
+            player->loadFile(writeSilence(dir.filePath(file)));
+        QVERIFY(opened(*player));
+        QVERIFY(TestEnv::waitFor([&] { return !player->tracks().isEmpty() || player->hasError(); }, 20000));
+        QVERIFY(TestEnv::waitFor([&] { return player->showing() == showing; }, 5000));
+        QVERIFY(!showing || TestEnv::waitFor([&] { return player->position() > 0.2 || player->hasError(); }, 20000));
+        QCOMPARE(player->showing(), showing);
+        QCOMPARE(player->renderedFrames(), 0);
     }
 
     void closingWhileOpeningEndsTheWait()

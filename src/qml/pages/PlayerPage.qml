@@ -170,7 +170,8 @@ Page {
         }
     }
 
-    // The sheets are made on their first opening: the page, and with it the stream, starts sooner.
+    // The sheets and the keys overlay are made on their first opening: the page, and with it the
+    // stream, starts sooner.
     function sheet(loader) {
         loader.active = true
         return loader.item
@@ -205,22 +206,27 @@ Page {
         }
     }
 
-    KeysOverlay {
+    Loader {
         id: keysOverlay
-        objectName: "keysOverlay"
-        controls: controlsState
-        onClosed: {
-            controlsState.keysShown = false
-            page.forceActiveFocus()
+        active: false
+        sourceComponent: KeysOverlay {
+            objectName: "keysOverlay"
+            // Sized and placed by the page, as when it was declared there.
+            parent: page
+            controls: controlsState
+            onClosed: {
+                controlsState.keysShown = false
+                page.forceActiveFocus()
+            }
         }
     }
     Connections {
         target: controlsState
         function onKeysShownChanged() {
             if (controlsState.keysShown)
-                keysOverlay.open()
-            else
-                keysOverlay.close()
+                page.sheet(keysOverlay).open()
+            else if (keysOverlay.item)
+                keysOverlay.item.close()
         }
     }
 

@@ -38,7 +38,8 @@ Rectangle {
     }
 
     // The subtitle and the controls are hidden until the stream plays: made in the background
-    // meanwhile, so that the page and its first requests come sooner.
+    // once its first frame is up. Made earlier, their building keeps the window drawing frames
+    // while the stream's address is looked up and the stream opens, and delays both.
     Loader {
         anchors.left: parent.left
         anchors.right: parent.right
@@ -46,6 +47,7 @@ Rectangle {
         // Clear of the controls and of the time shown over the seek bar.
         anchors.bottomMargin: area.controls && area.controls.visible ? 68 : 12
         asynchronous: true
+        active: area.player !== null && area.player.showing
         sourceComponent: SubtitleView {
             text: area.player && !area.failed && area.controller.showsPlayer ? area.player.subtitleText : ""
             fullScreen: area.controls ? area.controls.fullScreen : false
@@ -56,6 +58,7 @@ Rectangle {
     Loader {
         anchors.fill: parent
         asynchronous: true
+        active: area.player !== null && area.player.showing
         sourceComponent: PlayerControls {
             enabled: !area.failed
             visible: area.controller && area.controller.showsPlayer && !area.failed && opacity > 0
