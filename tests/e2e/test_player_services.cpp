@@ -6,7 +6,7 @@
 #include "core/preferences.h"
 #include "playback/player_page_state.h"
 #include "support/headless_player.h"
-#include "support/local_server.h"
+#include "support/player_services.h"
 #include "support/player_values.h"
 #include "support/test_env.h"
 
@@ -51,10 +51,7 @@ class TestPlayerServices : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ServicesProcess> m_services;
-    QTemporaryDir m_dir;
-    std::unique_ptr<Preferences> m_prefs;
-    QJsonArray m_recent;
+    PlayerServices m_env;
 
     static bool playing(PlayerPageState &state)
     {
@@ -70,7 +67,7 @@ class TestPlayerServices : public QObject
     /// A recent release whose anime has an AniList id divisible by 3 with `remainder`.
     QJsonObject recentWithIdRemainder(int remainder) const
     {
-        for (const QJsonValue &record : m_recent) {
+        for (const QJsonValue &record : m_env.recent) {
             if (record[u"anime"][u"anilistId"].toInt() % 3 == remainder)
                 return record.toObject();
         }
@@ -80,13 +77,8 @@ class TestPlayerServices : public QObject
 private slots:
     void initTestCase()
     {
-        m_services = std::make_unique<ServicesProcess>();
-        QVERIFY(m_services->isRunning());
-        AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
-        m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
-        Instances::setPreferences(m_prefs.get());
-        m_recent = TestEnv::valueOrEmpty(EpisodeApi::getRecent(1))[u"data"].toArray();
-        QVERIFY(m_recent.size() > 3);
+        QVERIFY(m_env.start());
+        QVERIFY(m_env.recent.size() > 3);
     }
 
     void cleanupTestCase()
@@ -119,7 +111,7 @@ private slots:
         QCOMPARE(record[u"seasonYear"], anime[u"year"]);
         QCOMPARE(record[u"title"], anime[u"title"]);
         QCOMPARE(record[u"siteUrl"].toString(),
-                 m_services->baseUrl() + QStringLiteral("/anilist/anime/") + HistoryService::idText(anime[u"anilistId"]));
+                 m_env.services->baseUrl() + QStringLiteral("/anilist/anime/") + HistoryService::idText(anime[u"anilistId"]));
         QCOMPARE(record[u"fbi"], QJsonValue(anime[u"isAdult"].toBool()));
         QCOMPARE(record[u"position"], QJsonValue(1));
 
@@ -128,7 +120,7 @@ private slots:
         QCOMPARE(fields(state->providers(), &Provider::name).size(), 2);
         // The source is picked by the first provider's rank: zoro's rank 1 is the first source; when
         // gogoanime is listed first its rank 2 is the second source, which is zoro's.
-        const auto sources = m_services->requestsTo(QStringLiteral("/enime/source/"));
+        const auto sources = m_env.services->requestsTo(QStringLiteral("/enime/source/"));
         QCOMPARE(sources.size(), 1);
         QVERIFY(sources.first()[u"path"].toString().endsWith(QStringLiteral("-zoro")));
         // The zoro source carries the English subtitle, drawn by the application.
@@ -136,7 +128,7 @@ private slots:
         state->player()->setPaused(true);
         state->player()->seekTo(1);
         QVERIFY(TestEnv::waitFor([&] { return !state->player()->subtitleText().isEmpty(); }, 30000));
-        m_services->clearLog();
+        m_env.services->clearLog();
     }
 
     void anilistRecordPlaysTheGogoProvider()
@@ -242,7 +234,7 @@ private slots:
         QCOMPARE(state->subtitleSize(), 0);
         QVERIFY(state->subtitleScale() < 1);
         QVERIFY(TestEnv::waitFor([&] { return coreValue(*player, "sub-scale").toDouble() == state->subtitleScale(); }));
-        QCOMPARE(m_prefs->value(QStringLiteral("subtitleSize")), QJsonValue(0));
+        QCOMPARE(m_env.prefs->value(QStringLiteral("subtitleSize")), QJsonValue(0));
         // The next page starts at the kept size.
         PlayerPageState next;
         QCOMPARE(next.subtitleSize(), 0);

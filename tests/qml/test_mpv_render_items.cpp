@@ -204,13 +204,7 @@ private slots:
 int main(int argc, char **argv)
 {
     TestEnv::isolate();
-    if (qEnvironmentVariableIsSet("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
+    TestEnv::useDisplayGraphics();
     QGuiApplication app(argc, argv);
     TestMpvRenderItems test;
     return QTest::qExec(&test, argc, argv);

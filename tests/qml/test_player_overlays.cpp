@@ -5,7 +5,7 @@
 #include "core/preferences.h"
 #include "playback/player_keys.h"
 #include "playback/position_store.h"
-#include "support/local_server.h"
+#include "support/player_services.h"
 #include "support/player_screen.h"
 #include "support/screenshots.h"
 #include "support/test_env.h"
@@ -48,11 +48,8 @@ class TestPlayerOverlays : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ServicesProcess> m_services;
-    QTemporaryDir m_dir;
-    std::unique_ptr<Preferences> m_prefs;
+    PlayerServices m_env;
     QJsonObject m_record;
-    QJsonArray m_recent;
     QJsonObject m_dualAudio;  // a title whose third episode plays the stream with two audio tracks
 
     static QJsonObject recordOf(const QJsonObject &anime)
@@ -65,15 +62,10 @@ class TestPlayerOverlays : public QObject
 private slots:
     void initTestCase()
     {
-        m_services = std::make_unique<ServicesProcess>();
-        QVERIFY(m_services->isRunning());
-        AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
-        m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
-        Instances::setPreferences(m_prefs.get());
-        m_recent = TestEnv::valueOrEmpty(EpisodeApi::getRecent(1))[u"data"].toArray();
-        QVERIFY(m_recent.size() >= 3);
-        m_record = recordOf(m_recent.at(0)[u"anime"].toObject());
-        for (const QJsonValue &release : std::as_const(m_recent)) {
+        QVERIFY(m_env.start());
+        QVERIFY(m_env.recent.size() >= 3);
+        m_record = recordOf(m_env.recent.at(0)[u"anime"].toObject());
+        for (const QJsonValue &release : std::as_const(m_env.recent)) {
             if (release[u"anime"][u"anilistId"].toInt() % 3 == 0 && m_dualAudio.isEmpty())
                 m_dualAudio = recordOf(release[u"anime"].toObject());
         }
@@ -216,7 +208,7 @@ private slots:
         // Three titles of the demo catalogue stopped part way, the latest first.
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         for (int i = 0; i < 3; ++i) {
-            const QJsonObject record = recordOf(m_recent.at(i)[u"anime"].toObject());
+            const QJsonObject record = recordOf(m_env.recent.at(i)[u"anime"].toObject());
             TestEnv::awaited(HistoryService::addHistory(record));
             const double position = 200.0 + 500 * i;
             PositionStore::instance()->save({{HistoryService::idText(record[u"id"]), QStringLiteral("gogo"), i + 2}, position, 1440,
@@ -287,13 +279,7 @@ private slots:
 int main(int argc, char **argv)
 {
     TestEnv::isolate();
-    if (qEnvironmentVariableIsSet("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
+    TestEnv::useDisplayGraphics();
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));  // as the application sets it
     // Mesa unloads its software driver when the last GL context goes; its few blocks then show

@@ -5,7 +5,7 @@
 #include "core/preferences.h"
 #include "playback/player_controls_state.h"
 #include "playback/player_page_state.h"
-#include "support/local_server.h"
+#include "support/player_services.h"
 #include "support/player_screen.h"
 #include "support/quick_items.h"
 #include "support/test_env.h"
@@ -32,14 +32,11 @@ class TestPlayerPage : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ServicesProcess> m_services;
-    QTemporaryDir m_dir;
-    std::unique_ptr<Preferences> m_prefs;
-    QJsonArray m_recent;
+    PlayerServices m_env;
 
     [[nodiscard]] QJsonObject anilistRecord(int index = 0) const
     {
-        const QJsonObject anime = m_recent.at(index)[u"anime"].toObject();
+        const QJsonObject anime = m_env.recent.at(index)[u"anime"].toObject();
         return {{QStringLiteral("id"), anime[u"anilistId"]},
                 {QStringLiteral("title"), anime[u"title"]},
                 {QStringLiteral("coverImage"), QJsonObject{{QStringLiteral("large"), anime[u"coverImage"]}}},
@@ -51,13 +48,8 @@ class TestPlayerPage : public QObject
 private slots:
     void initTestCase()
     {
-        m_services = std::make_unique<ServicesProcess>();
-        QVERIFY(m_services->isRunning());
-        AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
-        m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
-        Instances::setPreferences(m_prefs.get());
-        m_recent = TestEnv::valueOrEmpty(EpisodeApi::getRecent(1))[u"data"].toArray();
-        QVERIFY(m_recent.size() > 3);
+        QVERIFY(m_env.start());
+        QVERIFY(m_env.recent.size() > 3);
     }
 
     void cleanupTestCase() { Instances::setPreferences(nullptr); }
@@ -237,7 +229,7 @@ private slots:
     {
         // The streams of this episode come from a server whose playlist is no playlist.
         LocalServer streams;
-        const QString base = m_services->baseUrl();
+        const QString base = m_env.services->baseUrl();
         streams.answer(QStringLiteral("/server/source"),
                        CannedAnswer{200, "application/json",
                                     QStringLiteral(R"({"sources":[{"file":"%1/media/broken.m3u8","type":"hls"}],)"
@@ -254,7 +246,7 @@ private slots:
         screen.click(screen.find(QStringLiteral("playingOnWeb")));
         QVERIFY(TestEnv::waitFor([&] { return catcher.last.isValid(); }));
         QVERIFY(catcher.last.toString(QUrl::FullyEncoded)
-                    .startsWith(m_services->baseUrl() + QStringLiteral("/play.html?src=") + QString::fromLatin1(QUrl::toPercentEncoding(m_services->baseUrl()))));
+                    .startsWith(m_env.services->baseUrl() + QStringLiteral("/play.html?src=") + QString::fromLatin1(QUrl::toPercentEncoding(m_env.services->baseUrl()))));
         QVERIFY(catcher.last.toString(QUrl::FullyEncoded).endsWith(QStringLiteral("&subtitle=")
                                                                     + QString::fromLatin1(QUrl::toPercentEncoding(base + QStringLiteral("/subs/en.vtt")))));
         AppConfig::set(TestEnv::settingsFor(base));

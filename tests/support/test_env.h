@@ -57,6 +57,8 @@ inline void awaited(QCoro::Task<> task)
 /// Points the XDG config, data and cache directories at a fresh temporary directory, so that
 /// a test run touches nothing of the user's. Call before the application object is made.
 void isolate();
+/// OpenGL on a display (Xvfb), else the software renderer offscreen; before the application is made.
+void useDisplayGraphics();
 /// The settings used by tests: every address on 127.0.0.1, multicast off.
 QJsonObject settingsFor(const QString &baseUrl);
 /// Writes `content` to `path` in place of what it held, making its folders; a failure fails the
