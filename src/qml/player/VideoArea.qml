@@ -15,6 +15,11 @@ Rectangle {
     clip: true
 
     readonly property bool miniPlayer: controls !== null && controls.miniPlayer
+    // The overlays are made when the first stream shows, then kept: the next stream's core is
+    // not showing yet when it takes over, and they would be taken down and made again.
+    property bool overlaysMade: false
+    readonly property bool playerShowing: player !== null && player.showing
+    onPlayerShowingChanged: if (playerShowing) overlaysMade = true
 
     // Always there beneath the cover: the stream waits for it before it opens. The picture has
     // one render item at a time: it leaves for the mini player's window and comes back.
@@ -47,7 +52,7 @@ Rectangle {
         // Clear of the controls and of the time shown over the seek bar.
         anchors.bottomMargin: area.controls && area.controls.visible ? 68 : 12
         asynchronous: true
-        active: area.player !== null && area.player.showing
+        active: area.overlaysMade
         sourceComponent: SubtitleView {
             text: area.player && !area.failed && area.controller.showsPlayer ? area.player.subtitleText : ""
             fullScreen: area.controls ? area.controls.fullScreen : false
@@ -58,7 +63,7 @@ Rectangle {
     Loader {
         anchors.fill: parent
         asynchronous: true
-        active: area.player !== null && area.player.showing
+        active: area.overlaysMade
         sourceComponent: PlayerControls {
             enabled: !area.failed
             visible: area.controller && area.controller.showsPlayer && !area.failed && opacity > 0
