@@ -170,10 +170,14 @@ int main(int argc, char **argv)
     installImageCache(&engine);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Ketra/qml/Main.qml")));
     auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    auto *mainPage = window ? window->findChild<QObject *>(QStringLiteral("myHomePage")) : nullptr;
-    // Hidden tabs are built after the first frame.
-    if (mainPage)
-        waitUntil([mainPage] { return mainPage->property("tabsBuilt").toBool(); }, 10000);
+    // The main page is built after the window's first frame, its hidden tabs after its own.
+    QObject *mainPage = nullptr;
+    if (window) {
+        waitUntil([window, &mainPage] {
+            mainPage = window->findChild<QObject *>(QStringLiteral("myHomePage"));
+            return mainPage && mainPage->property("tabsBuilt").toBool();
+        }, 10000);
+    }
     auto *entries = window ? window->findChild<QQuickItem *>(QStringLiteral("libraryEntries")) : nullptr;
     if (!mainPage || !entries) {
         std::fprintf(stderr, "the window or its Library tab did not load\n");

@@ -121,7 +121,7 @@ int main(int argc, char **argv)
         return 2;
     AppConfig::set(settings(QString::fromLocal8Bit(argv[1])));
     spawn(initInstances());  // finishes at once: nothing in it waits
-    loadBundledFonts(FontFaces::FirstFrame);
+    loadBundledFonts(FontFaces::FirstPage);
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     installImageCache(&engine);

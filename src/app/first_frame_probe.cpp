@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QQuickWindow>
+#include <QQuickItem>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
@@ -23,6 +25,14 @@ double msSinceProcessStart()
     return (now.tv_sec + now.tv_nsec / 1e9 - startTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
 }
 
+bool holds(const QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.begin(), children.end(), [&name](const QQuickItem *child) { return holds(child, name); });
+}
+
 long peakRssKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -33,13 +43,38 @@ long peakRssKb()
 }
 }
 
-void reportFirstFrameAndQuit(QQuickWindow *window)
+void traceMs(const char *what) { std::fprintf(stderr, "T %s %.1f\n", what, msSinceProcessStart()); }
+void reportFirstFrameAndQuit(QQuickWindow *window, const QString &firstPage)
 {
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
-        QObject::disconnect(*connection);
-        std::printf("first-frame %.1f %ld\n", msSinceProcessStart(), peakRssKb());
+    // Read on the render thread as the swap returns: queued to the GUI thread, the reading would
+    // also count whatever work the first frame lets start there. The page is looked for while the
+    // GUI thread waits for the frame's synchronization, so the frame that follows draws it.
+    struct Progress {
+        bool firstFrameSeen = false;
+        bool pageSynced = false;
+    };
+    auto progress = std::make_shared<Progress>();
+    auto report = [](const char *what) {
+        std::printf("%s %.1f %ld\n", what, msSinceProcessStart(), peakRssKb());
         std::fflush(stdout);
-        QCoreApplication::quit();
-    });
+    };
+    auto quit = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
+    if (!firstPage.isEmpty()) {
+        QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [window, firstPage, progress] {
+            progress->pageSynced = progress->pageSynced || holds(window->contentItem(), firstPage);
+        }, Qt::DirectConnection);
+    }
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [firstPage, progress, report, quit] {
+        if (!progress->firstFrameSeen) {
+            progress->firstFrameSeen = true;
+            report("first-frame");
+            if (firstPage.isEmpty())
+                quit();
+        }
+        if (progress->pageSynced) {
+            progress->pageSynced = false;
+            report("first-page");
+            quit();
+        }
+    }, Qt::DirectConnection);
 }

@@ -10,7 +10,6 @@
 #include "net/image_cache.h"
 
 #include <QGuiApplication>
-#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -59,7 +58,6 @@ int runKetra(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");  // libmpv needs it
     if (const auto status = handleCommandLine(app))
         return *status;
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ketra"), QIcon(QStringLiteral(":/icons/ketra.svg"))));
 
     const QString configPath = AppConfig::resolvePath(app.arguments());
     if (const auto fault = AppConfig::load(configPath)) {
@@ -70,7 +68,8 @@ int runKetra(int argc, char **argv)
     const QString link = findAppLink(app.arguments());
     if (!link.isEmpty() && handOffLink(link, linkServerPath()))
         return 0;
-    loadBundledFonts(FontFaces::FirstFrame);
+    // Before the root: the window takes its font family from what is registered when it is made.
+    loadBundledFonts(FontFaces::FirstPage);
 
     QQmlApplicationEngine engine;
     AppLinks links(&engine);

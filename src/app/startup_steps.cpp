@@ -11,8 +11,6 @@
 #include "core/preferences.h"
 #include "core/refresh_rate.h"
 #include "core/theme_state.h"
-#include "playback/mpv_library.h"
-#include "widgets/after_first_frame.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +20,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QThreadPool>
 
 QCoro::Task<> initInstances()
 {
@@ -70,20 +67,12 @@ void showApp(QQmlApplicationEngine *engine)
     if (!window)
         return;
     if (qEnvironmentVariableIsSet("KETRA_FIRST_FRAME_PROBE"))
-        reportFirstFrameAndQuit(window);
-    auto *firstFrame = new AfterFirstFrame(window);
-    firstFrame->setWindow(window);
-    QObject::connect(firstFrame, &AfterFirstFrame::passedChanged, window, [firstFrame] {
-        firstFrame->deleteLater();
-        loadBundledFonts(FontFaces::Others);
-        // Opened off the GUI thread while the user looks around, so that the player starts at once.
-        QThreadPool::globalInstance()->start([] { MpvLibrary::load(); });
-    });
+        reportFirstFrameAndQuit(window, QStringLiteral("myHomePage"));
 }
 
 void loadBundledFonts(FontFaces faces)
 {
-    // The upright regular, medium and bold faces are what the first frame draws.
+    // The upright regular, medium and bold faces are what the first page draws.
     static const QStringList firstFaces{QStringLiteral("Ubuntu-R.ttf"), QStringLiteral("Ubuntu-M.ttf"),
                                         QStringLiteral("Ubuntu-B.ttf")};
     const QDir appDir(QCoreApplication::applicationDirPath());
@@ -91,7 +80,7 @@ void loadBundledFonts(FontFaces faces)
         const QDir dir(appDir.filePath(folder));
         const QStringList files = dir.entryList({QStringLiteral("*.ttf")}, QDir::Files);
         for (const QString &file : files) {
-            if (faces == FontFaces::All || firstFaces.contains(file) == (faces == FontFaces::FirstFrame))
+            if (faces == FontFaces::All || firstFaces.contains(file) == (faces == FontFaces::FirstPage))
                 QFontDatabase::addApplicationFont(dir.filePath(file));
         }
     }

@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Ketra
 
-// The application root: the navigator inside the captured area, the toasts above it.
+// The application root: the navigator inside the captured area, the toasts above it. The first
+// frame is the window in its theme's colour; the home page and everything behind it are built
+// right after that frame.
 ApplicationWindow {
     id: window
     title: "ketra"
@@ -14,19 +16,39 @@ ApplicationWindow {
     color: Theme.pageBackground
     font.family: Theme.fontFamily
 
+    // Pages asked for before the home page was there, opened above it once it is.
+    property var waitingPushes: []
+    // The home page's types load on the loader's thread while the first frame is drawn; building
+    // the page afterwards finds them ready.
+    readonly property Component homeComponent: Qt.createComponent("pages/MyHomePage.qml", Component.Asynchronous)
+
     onClosing: WindowState.save(width, height)
-    Component.onCompleted: {
-        Screenshots.attach(window, toastLayer)
+    Component.onCompleted: Screenshots.attach(window, toastLayer)
+
+    AfterFirstFrame {
+        id: firstFrame
+        window: window
+        onPassedChanged: window.buildHome()
+    }
+
+    function buildHome() {
+        AppStart.finishAfterFirstPage(window)
+        pushPage(homeComponent.url, {})
+        for (const request of waitingPushes)
+            pushPage(request.url, request.properties)
+        waitingPushes = []
         UpdateCheck.checkAppUpdate(false)
+    }
+
+    Loader {
+        id: updateDialog
+        active: firstFrame.passed
+        source: "dialogs/UpdateDialog.qml"
     }
 
     Connections {
         target: UpdateCheck
-        function onUpdateAvailable() { updateDialog.open() }
-    }
-
-    UpdateDialog {
-        id: updateDialog
+        function onUpdateAvailable() { updateDialog.item.open() }
     }
 
     // Everything a screenshot shows: pages with their sheets and dialogs, never the toasts.
@@ -39,7 +61,6 @@ ApplicationWindow {
             id: navigator
             objectName: "navigator"
             anchors.fill: parent
-            initialItem: MyHomePage {}
         }
     }
 
@@ -53,7 +74,10 @@ ApplicationWindow {
     Connections {
         target: Router
         function onPushRequested(name, url, properties) {
-            window.pushPage(url, properties)
+            if (firstFrame.passed)
+                window.pushPage(url, properties)
+            else
+                window.waitingPushes.push({url: url, properties: properties})
         }
         function onPopRequested() {
             window.back()
@@ -68,15 +92,10 @@ ApplicationWindow {
         if (page)
             return page
         const error = component.errorString().trim()
-        return navigator.push(failedPage, {
+        return navigator.push(Qt.resolvedUrl("pages/BuildFailurePage.qml"), {
             error: error !== "" ? error : "The page could not be built: " + url,
             stack: url
         })
-    }
-
-    Component {
-        id: failedPage
-        BuildFailurePage {}
     }
 
     // The desktop's back actions: Esc, Alt+Left and the mouse's back button.

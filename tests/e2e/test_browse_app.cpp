@@ -1,8 +1,10 @@
+#include "app/router.h"
 #include "app/startup_steps.h"
 #include "core/analytics.h"
 #include "core/app_config.h"
 #include "core/instances.h"
 #include "core/toast.h"
+#include "net/image_cache.h"
 #include "support/app_records.h"
 #include "support/app_window.h"
 #include "support/local_server.h"
@@ -202,6 +204,26 @@ private slots:
         QCOMPARE(toasts.count(), 1);
         QCOMPARE(toasts.first().first().toString(), QStringLiteral("Press again to exit app"));
         QCOMPARE(depth(), 1);
+    }
+
+    // The window's first frame comes before its home page. A page asked for in between (a link
+    // whose record is in the cache) must end above the home page, not below it.
+    void aPageAskedForBeforeTheHomePageOpensAboveIt()
+    {
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        installImageCache(&engine);
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Ketra/qml/Main.qml")));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        QQuickItem *stack = findItem(window->contentItem(), QStringLiteral("navigator"));
+        QCOMPARE(stack->property("depth").toInt(), 0);
+        auto *router = engine.singletonInstance<Router *>(qmlTypeId("Ketra", 1, 0, "Router"));
+        QVERIFY(router->push(QStringLiteral("ketra://search")));
+        QVERIFY(TestEnv::waitFor([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); }));
+        QCOMPARE(stack->property("currentItem").value<QQuickItem *>()->objectName(), QStringLiteral("searchPage"));
+        QVERIFY(findItem(window->contentItem(), QStringLiteral("myHomePage")));
+        window->close();
     }
 
     void cleanupTestCase()

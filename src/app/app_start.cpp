@@ -1,0 +1,32 @@
+#include "app/app_start.h"
+#include "app/startup_steps.h"
+#include "playback/mpv_library.h"
+#include "widgets/after_first_frame.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QThreadPool>
+
+AppStart::AppStart(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void AppStart::finishAfterFirstPage(QQuickWindow *window)
+{
+    static bool done = false;
+    if (done || !window)
+        return;
+    done = true;
+    // All waits until the frame that shows the page the caller builds now.
+    auto *nextFrame = new AfterFirstFrame(this);
+    nextFrame->setWindow(window);
+    connect(nextFrame, &AfterFirstFrame::passedChanged, this, [nextFrame] {
+        nextFrame->deleteLater();
+        loadBundledFonts(FontFaces::Others);
+        // The installed theme's icon, or the bundled one; open windows take it up as it is set.
+        QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ketra"), QIcon(QStringLiteral(":/icons/ketra.svg"))));
+        // Opened off the GUI thread while the user looks around, so that the player starts at once.
+        QThreadPool::globalInstance()->start([] { MpvLibrary::load(); });
+    });
+}
