@@ -21,12 +21,13 @@ void AppStart::finishAfterFirstPage(QQuickWindow *window)
     // All waits until the frame that shows the page the caller builds now.
     auto *nextFrame = new AfterFirstFrame(this);
     nextFrame->setWindow(window);
-    connect(nextFrame, &AfterFirstFrame::passedChanged, this, [nextFrame] {
+    connect(nextFrame, &AfterFirstFrame::passedChanged, this, [this, nextFrame] {
         nextFrame->deleteLater();
         loadBundledFonts(FontFaces::Others);
         // The installed theme's icon, or the bundled one; open windows take it up as it is set.
         QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ketra"), QIcon(QStringLiteral(":/icons/ketra.svg"))));
         // Opened off the GUI thread while the user looks around, so that the player starts at once.
         QThreadPool::globalInstance()->start([] { MpvLibrary::load(); });
+        emit firstPageShown();
     });
 }

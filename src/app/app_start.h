@@ -15,4 +15,8 @@ public:
     explicit AppStart(QObject *parent = nullptr);
     /// Does it after the window's next frame. Runs once per process; later calls do nothing.
     Q_INVOKABLE void finishAfterFirstPage(QQuickWindow *window);
+
+signals:
+    /// The window has drawn the first page, and the rest of start-up has begun.
+    void firstPageShown();
 };

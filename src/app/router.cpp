@@ -64,8 +64,12 @@ QVariantMap Router::resolve(const QString &name, const QVariant &argument) const
         if (!record)
             return failure(QStringLiteral("Null check operator used on a null value: the player needs \"data\""));
         const int pos = map.value(QStringLiteral("pos")).isValid() ? map.value(QStringLiteral("pos")).toInt() : 0;
-        return page(QStringLiteral("PlayerPage.qml"),
-                    {{QStringLiteral("record"), QVariant::fromValue(record)}, {QStringLiteral("pos"), pos}});
+        // The video takes the window at once, as in a desktop player: while pages slide, every
+        // frame holds back the answers that lead to the stream.
+        QVariantMap player = page(QStringLiteral("PlayerPage.qml"),
+                                  {{QStringLiteral("record"), QVariant::fromValue(record)}, {QStringLiteral("pos"), pos}});
+        player.insert(QStringLiteral("atOnce"), true);
+        return player;
     }
     return {};
 }
@@ -76,7 +80,7 @@ bool Router::push(const QString &name, const QVariant &argument)
     if (target.isEmpty())
         return false;
     emit pushRequested(name, target.value(QStringLiteral("url")).toString(),
-                       target.value(QStringLiteral("properties")).toMap());
+                       target.value(QStringLiteral("properties")).toMap(), target.value(QStringLiteral("atOnce")).toBool());
     return true;
 }
 

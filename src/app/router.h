@@ -16,8 +16,9 @@ class Router : public QObject
 public:
     explicit Router(QObject *parent = nullptr);
 
-    /// {"url", "properties"} of the page for `name`, or an empty map for a name outside the
-    /// table. An argument the page cannot be built from gives the build-failure page.
+    /// {"url", "properties"} of the page for `name` (and "atOnce" for a page shown without a
+    /// transition), or an empty map for a name outside the table. An argument the page cannot be
+    /// built from gives the build-failure page.
     Q_INVOKABLE QVariantMap resolve(const QString &name, const QVariant &argument) const;
     /// Pushes the named route on the navigator; false for a name outside the table.
     Q_INVOKABLE bool push(const QString &name, const QVariant &argument = {});
@@ -25,8 +26,8 @@ public:
     Q_INVOKABLE void pop();
 
 signals:
-    /// The navigator shows `url` with `properties` on top.
-    void pushRequested(const QString &name, const QString &url, const QVariantMap &properties);
+    /// The navigator shows `url` with `properties` on top, sliding in or at once.
+    void pushRequested(const QString &name, const QString &url, const QVariantMap &properties, bool atOnce);
     void popRequested();
 
 private:

@@ -21,6 +21,9 @@ ApplicationWindow {
     // The home page's types load on the loader's thread while the first frame is drawn; building
     // the page afterwards finds them ready.
     readonly property Component homeComponent: Qt.createComponent("pages/MyHomePage.qml", Component.Asynchronous)
+    // The pages a tap on the first page leads to: their types load on the loader's thread once
+    // that page is up, so that the tap only builds them.
+    property list<Component> nextPages
 
     onClosing: WindowState.save(width, height)
     Component.onCompleted: Screenshots.attach(window, toastLayer)
@@ -31,11 +34,19 @@ ApplicationWindow {
         onPassedChanged: window.buildHome()
     }
 
+    Connections {
+        target: AppStart
+        function onFirstPageShown() {
+            window.nextPages = ["pages/PlayerPage.qml", "pages/AnimeDetailPage.qml", "pages/SearchPage.qml"]
+                .map(url => Qt.createComponent(url, Component.Asynchronous))
+        }
+    }
+
     function buildHome() {
         AppStart.finishAfterFirstPage(window)
-        pushPage(homeComponent.url, {})
+        openPage(homeComponent.url, {}, StackView.Immediate)
         for (const request of waitingPushes)
-            pushPage(request.url, request.properties)
+            openPage(request.url, request.properties, request.operation)
         waitingPushes = []
         UpdateCheck.checkAppUpdate(false)
     }
@@ -73,11 +84,12 @@ ApplicationWindow {
 
     Connections {
         target: Router
-        function onPushRequested(name, url, properties) {
+        function onPushRequested(name, url, properties, atOnce) {
+            const operation = atOnce ? StackView.Immediate : StackView.Transition
             if (firstFrame.passed)
-                window.pushPage(url, properties)
+                window.openPage(url, properties, operation)
             else
-                window.waitingPushes.push({url: url, properties: properties})
+                window.waitingPushes.push({url: url, properties: properties, operation: operation})
         }
         function onPopRequested() {
             window.back()
@@ -87,8 +99,12 @@ ApplicationWindow {
     // Build-failure boundary: a page that cannot be made from its component shows the
     // build-failure view in its place; the rest of the application goes on.
     function pushPage(url, properties) {
+        return openPage(url, properties, StackView.Transition)
+    }
+
+    function openPage(url, properties, operation) {
         const component = Qt.createComponent(url)
-        const page = component.status === Component.Ready ? navigator.push(component, properties) : null
+        const page = component.status === Component.Ready ? navigator.push(component, properties, operation) : null
         if (page)
             return page
         const error = component.errorString().trim()

@@ -114,7 +114,9 @@ private slots:
         m_records.append(MediaRecord::create(m_paged));
         QObject *record = m_records.last().data();
         QVERIFY(router()->push(QStringLiteral("ketra://anime/player"), QVariantMap{{QStringLiteral("data"), QVariant::fromValue(record)}}));
-        QVERIFY(waitForTop(QStringLiteral("playerPage")));
+        // The player takes the window at once: no slide holds back its requests.
+        QCOMPARE(top()->objectName(), QStringLiteral("playerPage"));
+        QVERIFY(!navigator()->property("busy").toBool());
         QQuickItem *chevron = inTop(QStringLiteral("detailChevron"));
         QVERIFY(chevron);
         QVERIFY(TestEnv::waitFor([&] { return chevron->isVisible() && chevron->width() > 0; }));
