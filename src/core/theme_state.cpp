@@ -64,6 +64,10 @@ QString ThemeState::fontFamily() const
 void ThemeState::reload()
 {
     setChoice(ThemeManager::getIsDark());
+    // Nothing was shown yet in the old colours: the window's first frame has the stored theme.
+    m_animation.stop();
+    m_shown = m_target;
+    emit colorsChanged();
 }
 
 void ThemeState::setChoice(const QVariant &choice)

@@ -66,7 +66,8 @@ public:
     [[nodiscard]] QColor divider() const { return m_shown.divider; }
     [[nodiscard]] QString fontFamily() const;
 
-    /// Re-reads the stored choice (start-up, after the preferences store is open).
+    /// Re-reads the stored choice (start-up, after the preferences store is open) and shows it
+    /// at once, without the fade of a change made by the user.
     void reload();
 
 signals:

@@ -124,6 +124,22 @@ private slots:
         Instances::setPreferences(nullptr);
     }
 
+    // The stored theme is read after the colours were first made (from the system's scheme): the
+    // window's first frame must already have it, not the start of a fade towards it.
+    void theStoredThemeIsShownAtOnceAtStart()
+    {
+        QTemporaryDir dir;
+        ThemeState *theme = ThemeState::instance();
+        const bool stored = !theme->dark();
+        Preferences prefs(dir.filePath(QStringLiteral("preferences.json")));
+        prefs.setValue(QStringLiteral("isDark"), stored);
+        Instances::setPreferences(&prefs);
+        theme->reload();
+        QCOMPARE(theme->dark(), stored);
+        QCOMPARE(theme->pageBackground(), ThemeManager::getThemeData(stored).pageBackground);
+        Instances::setPreferences(nullptr);
+    }
+
     void unreadablePreferencesAreMovedAside()
     {
         QTemporaryDir dir;
