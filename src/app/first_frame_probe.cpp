@@ -52,6 +52,7 @@ void reportFirstFrameAndQuit(QQuickWindow *window, const QString &firstPage)
     struct Progress {
         bool firstFrameSeen = false;
         bool pageSynced = false;
+        bool pageSeen = false;
     };
     auto progress = std::make_shared<Progress>();
     auto report = [](const char *what) {
@@ -71,8 +72,9 @@ void reportFirstFrameAndQuit(QQuickWindow *window, const QString &firstPage)
             if (firstPage.isEmpty())
                 quit();
         }
-        if (progress->pageSynced) {
-            progress->pageSynced = false;
+        // Frames may still come before the quit is handled: the page is reported once.
+        if (progress->pageSynced && !progress->pageSeen) {
+            progress->pageSeen = true;
             report("first-page");
             quit();
         }
