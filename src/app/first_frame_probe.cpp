@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QQuickWindow>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
@@ -43,7 +43,6 @@ long peakRssKb()
 }
 }
 
-void traceMs(const char *what) { std::fprintf(stderr, "T %s %.1f\n", what, msSinceProcessStart()); }
 void reportFirstFrameAndQuit(QQuickWindow *window, const QString &firstPage)
 {
     // Read on the render thread as the swap returns: queued to the GUI thread, the reading would
