@@ -1,11 +1,10 @@
 #include "app/app_start.h"
 #include "app/startup_steps.h"
-#include "playback/mpv_library.h"
+#include "playback/core_reserve.h"
 #include "widgets/after_first_frame.h"
 
 #include <QGuiApplication>
 #include <QIcon>
-#include <QThreadPool>
 
 AppStart::AppStart(QObject *parent)
     : QObject(parent)
@@ -26,8 +25,9 @@ void AppStart::finishAfterFirstPage(QQuickWindow *window)
         loadBundledFonts(FontFaces::Others);
         // The installed theme's icon, or the bundled one; open windows take it up as it is set.
         QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ketra"), QIcon(QStringLiteral(":/icons/ketra.svg"))));
-        // Opened off the GUI thread while the user looks around, so that the player starts at once.
-        QThreadPool::globalInstance()->start([] { MpvLibrary::load(); });
+        // libmpv and a first core, made off the GUI thread while the user looks around, so that
+        // the player starts at once.
+        CoreReserve::fill();
         emit firstPageShown();
     });
 }

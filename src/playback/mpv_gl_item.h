@@ -26,7 +26,13 @@ signals:
     void playerChanged();
 
 private slots:
-    void onMpvUpdate() { update(); }
+    /// A core without an address has nothing to draw: its wake-ups (one comes as the item attaches)
+    /// are not worth a frame.
+    void onMpvUpdate()
+    {
+        if (m_player && !m_player->unused())
+            update();
+    }
     void onFrameRendered();
     /// The render thread made its render context later than at the synchronisation.
     void onRenderContextMade();

@@ -3,7 +3,6 @@
 // about 50 MB before any video is wanted. Each function of its API that the app calls forwards
 // below to the library's own, found on its first call; a new call needs its line here (the
 // linker says so, since libmpv itself is not linked).
-#include "playback/mpv_library.h"
 #include "core/log.h"
 
 #include <QLibrary>
@@ -42,11 +41,6 @@ R callOr(R (*function)(A...), std::type_identity_t<A>... args)
     }
     return function(args...);
 }
-}
-
-bool MpvLibrary::load()
-{
-    return library()->isLoaded();
 }
 
 #define KETRA_MPV_FORWARD(ret, name, params, ...) \

@@ -46,8 +46,13 @@ MpvPlayer::MpvPlayer(Output output, QObject *parent)
 }
 
 MpvPlayer::MpvPlayer(Output output, const PlaybackLevels &levels, QObject *parent)
+    : MpvPlayer(output, levels, makeCore(output, levels, hardwareDecoding()), parent)
+{
+}
+
+MpvPlayer::MpvPlayer(Output output, const PlaybackLevels &levels, MpvHandlePtr core, QObject *parent)
     : QObject(parent)
-    , m_handle(MpvHandle::create())
+    , m_handle(std::move(core))
     , m_speed(levels.speed)
     , m_muted(levels.muted)
     , m_volume(levels.volume)
@@ -56,7 +61,7 @@ MpvPlayer::MpvPlayer(Output output, const PlaybackLevels &levels, QObject *paren
         setOpened(QStringLiteral("The video player could not start"));
         return;
     }
-    configure(output, levels);
+    followCore();
     m_outputReady = output == Output::Null;
 }
 
@@ -86,9 +91,17 @@ MpvPlayer::~MpvPlayer()
     setOpened(QStringLiteral("The stream was closed"));
 }
 
-void MpvPlayer::configure(Output output, const PlaybackLevels &levels)
+bool MpvPlayer::hardwareDecoding()
 {
-    mpv_handle *h = m_handle->get();
+    return AppConfig::flag(QStringLiteral("hardwareDecoding"), true);
+}
+
+MpvHandlePtr MpvPlayer::makeCore(Output output, const PlaybackLevels &levels, bool hardwareDecoding)
+{
+    MpvHandlePtr core = MpvHandle::create();
+    if (!core)
+        return nullptr;
+    mpv_handle *h = core->get();
     // Options rather than properties: the core reports these from its first event on. Only
     // those that differ from the core's own defaults, which leave the audio mixer alone.
     const PlaybackLevels defaults;
@@ -113,7 +126,7 @@ void MpvPlayer::configure(Output output, const PlaybackLevels &levels)
         {"input-vo-keyboard", "no"},
         {"terminal", "no"},
         // The safe decoders only; where none exists (or the setting is off) decoding stays in software.
-        {"hwdec", AppConfig::flag(QStringLiteral("hardwareDecoding"), true) ? "auto-safe" : "no"},
+        {"hwdec", hardwareDecoding ? "auto-safe" : "no"},
         {"hr-seek", "yes"},
         {"volume-max", "100"},
         {"audio-client-name", "ketra"},
@@ -123,11 +136,15 @@ void MpvPlayer::configure(Output output, const PlaybackLevels &levels)
     for (const auto &[name, value] : options)
         mpv_set_option_string(h, name, value);
     mpv_request_log_messages(h, "error");
+    return mpv_initialize(h) < 0 ? nullptr : core;
+}
+
+void MpvPlayer::followCore()
+{
+    mpv_handle *h = m_handle->get();
     mpv_set_wakeup_callback(h, onWakeup, this);
-    if (mpv_initialize(h) < 0) {
-        setOpened(QStringLiteral("The video player could not start"));
-        return;
-    }
+    // Whatever the core said before it had a callback to wake this player.
+    QMetaObject::invokeMethod(this, "drainEvents", Qt::QueuedConnection);
     mpv_observe_property(h, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, Duration, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, CacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);

@@ -14,6 +14,7 @@ struct PlaybackLevels {
     double volume = 100;
     bool muted = false;
     double speed = 1;
+    bool operator==(const PlaybackLevels &) const = default;
 };
 
 /// One network stream played by libmpv. Video reaches the screen through a render item
@@ -70,7 +71,15 @@ public:
     explicit MpvPlayer(Output output, QObject *parent = nullptr);
     /// A core made ready as above, starting at `levels`.
     MpvPlayer(Output output, const PlaybackLevels &levels, QObject *parent = nullptr);
+    /// A player on `core`, a core made by `makeCore` (null when that failed).
+    MpvPlayer(Output output, const PlaybackLevels &levels, MpvHandlePtr core, QObject *parent = nullptr);
     ~MpvPlayer() override;
+
+    /// A core set up and initialised for `output`, starting at `levels`; null when libmpv refuses.
+    /// Safe on any thread: a page makes its first core off the window's thread.
+    [[nodiscard]] static MpvHandlePtr makeCore(Output output, const PlaybackLevels &levels, bool hardwareDecoding);
+    /// Whether cores decode on the graphics hardware where they safely can (a setting).
+    [[nodiscard]] static bool hardwareDecoding();
 
     [[nodiscard]] double position() const { return m_position; }
     [[nodiscard]] double duration() const { return m_duration; }
@@ -176,7 +185,7 @@ private slots:
     void drainEvents();
 
 private:
-    void configure(Output output, const PlaybackLevels &levels);
+    void followCore();
     void startLoading();
     void handleProperty(const struct mpv_event_property &property);
     void handleEndFile(const struct mpv_event_end_file &end);

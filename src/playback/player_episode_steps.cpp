@@ -68,7 +68,7 @@ QCoro::Task<> PlayerPageState::changeEp(Episode episode)
     // is out, rather than hold it back.
     auto sources = getSources();
     setHistory(episode.number);
-    rebuild();
+    rebuildSoon();
     co_await std::move(sources);
 }
 

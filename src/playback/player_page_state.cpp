@@ -25,6 +25,11 @@ PlayerPageState::PlayerPageState(QObject *parent)
     , m_items{new SelectorModel(this), new SelectorModel(this), new SelectorModel(this), new SelectorModel(this), new SelectorModel(this)}
     , m_countdown(new NextEpisodeCountdown(this))
 {
+    // A near service answers within this time: one update then shows the request and its answer,
+    // and the answer is not held up behind a frame drawn for the request alone.
+    m_catchUp.setSingleShot(true);
+    m_catchUp.setInterval(30);
+    connect(&m_catchUp, &QTimer::timeout, this, &PlayerPageState::rebuild);
     connect(m_slot, &StreamSlot::changed, this, &PlayerPageState::followStream);
     connect(m_slot, &StreamSlot::changed, this, &PlayerPageState::stateChanged);
     connect(m_positions, &PositionTracker::episodeWatched, this, &PlayerPageState::reportWatched);
@@ -126,8 +131,15 @@ void PlayerPageState::mergeEnimeAnime()
 
 void PlayerPageState::rebuild()
 {
+    m_catchUp.stop();
     emit stateChanged();
     refreshSelectors();
+}
+
+void PlayerPageState::rebuildSoon()
+{
+    if (!m_catchUp.isActive())
+        m_catchUp.start();
 }
 
 void PlayerPageState::fail(const QString &text, const QString &detail, int step)

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -195,6 +196,7 @@ private:
     [[nodiscard]] QList<MediaTrack> playerTracks(const QString &type) const;
     [[nodiscard]] QString currentSubtitleText() const;
     void rebuild();
+    void rebuildSoon();
     void refreshProfile();
     void refreshSelectors();
     [[nodiscard]] QList<SelectorRow> segmentRows() const;
@@ -219,6 +221,8 @@ private:
     bool m_finished = false;
     std::shared_ptr<EpisodeSource> m_source;
     StreamSlot *m_slot = nullptr;
+    /// Brings the screen up to date a moment after a step sent its request.
+    QTimer m_catchUp;
     PositionTracker *m_positions = nullptr;
     std::optional<QList<Provider>> m_providers;
     std::optional<QList<Episode>> m_episodes;

@@ -14,7 +14,7 @@ QCoro::Task<> PlayerPageState::getSources()
     // Asked before the screen is brought up to date, so that the request is out meanwhile. (A
     // step's failure is kept in its task until it is awaited.)
     auto request = m_source->streams(m_currentProvider.value_or(Provider()), m_currentEpisode.value_or(Episode()));
-    rebuild();
+    rebuildSoon();
     EpisodeStreams answer;
     QString failure;
     try {
@@ -34,9 +34,10 @@ QCoro::Task<> PlayerPageState::getSources()
     }
     m_sources = answer.streams;
     m_subtitles = answer.subtitles;
-    rebuild();
+    // The first stream is asked for before the screen catches up.
     if (m_sources && !m_sources->isEmpty())
         spawn(changeSource(m_sources->first()));
+    rebuild();
 }
 
 QCoro::Task<> PlayerPageState::changeSource(Stream stream)
@@ -64,7 +65,6 @@ QCoro::Task<> PlayerPageState::playVideo()
     m_sourcesLoading = false;
     m_wantsFileSubtitle = false;
     m_refusal.clear();
-    rebuild();
     const Stream source = m_currentSource.value_or(Stream());
     const QString hint = StreamRules::formatHint(source, m_currentEpisode.value_or(Episode()));
     std::optional<QString> localFile;
@@ -77,6 +77,8 @@ QCoro::Task<> PlayerPageState::playVideo()
         co_return;
     }
     auto opening = localFile ? m_slot->openFile(*localFile) : m_slot->open(source.file, hint);
+    // After the core has its address, so that the address is not held up by the screen.
+    rebuild();
     const StreamSlot::Outcome outcome = co_await std::move(opening);
     if (!self || outcome == StreamSlot::Outcome::Gone)
         co_return;

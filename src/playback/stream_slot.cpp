@@ -3,6 +3,10 @@
 #include "core/log.h"
 #include "core/preferences.h"
 #include "core/web_address.h"
+#include "playback/core_reserve.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 const QString kVolume = QStringLiteral("volume");
@@ -12,17 +16,52 @@ const QString kMuted = QStringLiteral("muted");
 StreamSlot::StreamSlot(MpvPlayer::Output output, QObject *parent)
     : QObject(parent)
     , m_output(output)
+    , m_levels(storedLevels())
 {
+}
+
+StreamSlot::~StreamSlot()
+{
+    // The next player page finds a core ready again.
+    if (m_output == MpvPlayer::Output::RenderItem)
+        CoreReserve::fill();
+}
+
+PlaybackLevels StreamSlot::storedLevels()
+{
+    PlaybackLevels levels;
     if (Preferences *prefs = Instances::sp()) {
-        m_levels.volume = std::clamp(prefs->value(kVolume).toDouble(100), 0.0, 100.0);
-        m_levels.muted = prefs->value(kMuted).toBool(false);
+        levels.volume = std::clamp(prefs->value(kVolume).toDouble(100), 0.0, 100.0);
+        levels.muted = prefs->value(kMuted).toBool(false);
     }
+    return levels;
 }
 
 void StreamSlot::prepare()
 {
-    if (!m_spare && !m_stream)
-        m_spare = new MpvPlayer(m_output, m_levels, this);
+    if (m_spare || m_stream || m_coreMade.isRunning()) {
+        emit changed();
+        return;
+    }
+    if (MpvHandlePtr core = m_output == MpvPlayer::Output::RenderItem ? CoreReserve::take(m_levels) : nullptr) {
+        m_spare = new MpvPlayer(m_output, m_levels, std::move(core), this);
+    } else {
+        // Making a core takes milliseconds that the page's first frame and requests need more.
+        connect(&m_coreMade, &QFutureWatcherBase::finished, this, &StreamSlot::adoptCore, Qt::UniqueConnection);
+        m_coreMade.setFuture(QtConcurrent::run(&MpvPlayer::makeCore, m_output, m_levels, MpvPlayer::hardwareDecoding()));
+    }
+    emit changed();
+}
+
+void StreamSlot::adoptCore()
+{
+    const QFuture<MpvHandlePtr> made = m_coreMade.future();
+    if (m_spare || !made.isFinished() || made.resultCount() == 0)
+        return;
+    MpvHandlePtr core = made.result();
+    // From here the core lives as long as its player, not as long as the finished task.
+    m_coreMade.setFuture(QFuture<MpvHandlePtr>());
+    m_spare = new MpvPlayer(m_output, m_levels, std::move(core), this);
     emit changed();
 }
 
@@ -44,8 +83,8 @@ QCoro::Task<StreamSlot::Outcome> StreamSlot::openStream(QString file, QString hi
     // Opening from here on, so that a request made while the old stream ends is refused too.
     m_opening = true;
     const QPointer<MpvPlayer> old = std::exchange(m_stream, nullptr);
-    emit changed();
     if (old) {
+        emit changed();
         disconnect(old, nullptr, this, nullptr);
         co_await old->release();
         if (old)
@@ -60,6 +99,12 @@ QCoro::Task<StreamSlot::Outcome> StreamSlot::openStream(QString file, QString hi
         m_opening = false;
         emit changed();
         co_return refused ? Outcome::Refused : Outcome::NoAddress;
+    }
+    if (m_coreMade.isRunning()) {
+        co_await m_coreMade.future();
+        if (!self)
+            co_return Outcome::Gone;
+        adoptCore();
     }
     MpvPlayer *stream = makeStream(file, hint, local);
     m_stream = stream;

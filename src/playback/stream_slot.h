@@ -2,6 +2,7 @@
 #include "playback/mpv_player.h"
 
 #include <QCoro/QCoroTask>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 
@@ -30,10 +31,15 @@ public:
     };
 
     explicit StreamSlot(MpvPlayer::Output output, QObject *parent = nullptr);
+    ~StreamSlot() override;
+
+    /// The volume and mute kept in the preferences, at the default speed.
+    [[nodiscard]] static PlaybackLevels storedLevels();
 
     /// Where video goes; set before the first core is made.
     void setOutput(MpvPlayer::Output output) { m_output = output; }
-    /// Makes the core that the first stream opens in; render items can attach to it meanwhile.
+    /// Makes the core that the first stream opens in (the one made ahead, or a new one off this
+    /// thread); render items can attach to it meanwhile, once it is there.
     void prepare();
     /// Releases the current stream, then opens `file` with the format hint `hint` and waits
     /// until it opened or failed.
@@ -64,10 +70,13 @@ private:
     [[nodiscard]] MpvPlayer *makeStream(const QString &file, const QString &hint, bool local);
     void follow(MpvPlayer *player);
     void keepLevels(const PlaybackLevels &levels);
+    void adoptCore();
 
     MpvPlayer::Output m_output;
     PlaybackLevels m_levels;
     bool m_opening = false;
     QPointer<MpvPlayer> m_spare;
+    /// The first core while it is being made.
+    QFutureWatcher<MpvHandlePtr> m_coreMade;
     QPointer<MpvPlayer> m_stream;
 };

@@ -670,8 +670,10 @@ private slots:
         QVERIFY(!state->videoLoading());
         QVERIFY(!state->player());
         QVERIFY(!state->stream());
-        // The core made at the start was never given the address.
-        QVERIFY(state->surface() && state->surface()->unused());
+        // The core made at the start (off the thread, so it may come after the refusal) was never
+        // given the address.
+        QVERIFY(TestEnv::waitFor([&] { return state->surface(); }));
+        QVERIFY(state->surface()->unused());
         QCOMPARE(state->videoMessage(), state->refusal());
         QCOMPARE(state->castAddress(), QString());
         QCOMPARE(playerWarnings() - warningsBefore, 1);

@@ -3,6 +3,7 @@
 #include "core/instances.h"
 #include "core/media_record.h"
 #include "core/preferences.h"
+#include "playback/core_reserve.h"
 #include "playback/player_controls_state.h"
 #include "playback/player_page_state.h"
 #include "support/player_services.h"
@@ -56,6 +57,9 @@ private slots:
 
     void showsEachStageThenThePlayingStream()
     {
+        // As in the application, a core was made ahead; the page takes it as it opens.
+        CoreReserve::fill();
+        QVERIFY(TestEnv::waitFor(&CoreReserve::ready));
         Screen screen(anilistRecord(), 0, QSize(1280, 800), false);
         QVERIFY2(screen.page, qPrintable(screen.errors));
         // Opening (checked before any answer can arrive): the cover with its line, the provider row busy.
@@ -66,6 +70,7 @@ private slots:
         const QPointer<MpvPlayer> early = screen.state()->surface();
         QVERIFY(early && early->url().isEmpty());
         QVERIFY(!screen.state()->stream());
+        QVERIFY(!CoreReserve::ready());
         screen.show();
         QVERIFY(screen.playing());
         QCOMPARE(screen.state()->player(), early.data());
