@@ -1,12 +1,17 @@
 #include "playback/mpv_handle.h"
 
 #include <clocale>
+#include <cstring>
 #include <mpv/client.h>
 
 std::shared_ptr<MpvHandle> MpvHandle::create()
 {
-    // libmpv parses numbers with the C library and refuses any other numeric locale.
-    std::setlocale(LC_NUMERIC, "C");
+    // libmpv parses numbers with the C library and refuses any other numeric locale. Set only
+    // where it is not "C" already (the application sets it at start): cores are also made on
+    // other threads, and changing the locale while another thread reads it is a race.
+    const char *numeric = std::setlocale(LC_NUMERIC, nullptr);
+    if (!numeric || std::strcmp(numeric, "C") != 0)
+        std::setlocale(LC_NUMERIC, "C");
     mpv_handle *handle = mpv_create();
     if (!handle)
         return nullptr;

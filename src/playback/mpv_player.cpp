@@ -384,9 +384,14 @@ void MpvPlayer::selectSubtitleTrack(int id)
     }
     int64_t track = id;
     setProperty("sid", MPV_FORMAT_INT64, &track);
-    // A paused core reads the new track's cues only from its next seek on: seek in place.
-    if (m_paused)
-        command({"seek", "0", "relative+exact"});
+    // A paused core reads the new track's cues only from its next seek on: seek in place. Its
+    // cache is dropped first: a seek within the cache finds none of the new track's cues from
+    // before the point the cache had reached when the track was chosen, so a subtitle that began
+    // earlier stayed blank. (The seek is absolute: the dropped cache takes the position with it.)
+    if (m_paused) {
+        command({"drop-buffers"});
+        command({"seek", QByteArray::number(m_position, 'f', 3), "absolute+exact"});
+    }
 }
 
 void MpvPlayer::setSubtitlesVisible(bool visible)
