@@ -16,6 +16,7 @@ struct ReleaseName {
     QString resolution;  // "1080p"
     QString checksum;    // eight hexadecimal digits, upper case
     QString extension;   // lower case, without the dot
+    QString extra;       // an extra's kind ("OP", "ED", "NCOP", "PV", ...); empty for an episode
 
     bool operator==(const ReleaseName &) const = default;
 };
