@@ -9,6 +9,13 @@
 #include <QFileInfo>
 
 namespace {
+// Openings, previews and other extras stay in the store but are no episodes of their series.
+QList<LibraryFile> withoutExtras(QList<LibraryFile> files)
+{
+    files.removeIf([](const LibraryFile &file) { return !file.name.extra.isEmpty(); });
+    return files;
+}
+
 QPointer<Library> &current()
 {
     static QPointer<Library> library;
@@ -21,7 +28,7 @@ Library::Library(std::unique_ptr<LibraryStore> store, GraphQLClient *client, QOb
     , m_store(std::move(store))
     , m_client(client)
     , m_watch(this, fallbackMs)
-    , m_files(m_store->files())
+    , m_files(withoutExtras(m_store->files()))
     , m_matches(m_store->matches())
 {
     connect(&m_scanner, &LibraryScanner::progress, this, [this](int seen) {
@@ -77,7 +84,7 @@ void Library::cancelScan()
 void Library::onScanned(const FolderScan &scan)
 {
     m_store->apply(m_folders, scan);
-    m_files = m_store->files();
+    m_files = withoutExtras(m_store->files());
     m_missing.clear();
     m_watch.watch(scan.folders);
     emit scanningChanged();

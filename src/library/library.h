@@ -38,6 +38,7 @@ public:
 
     [[nodiscard]] bool isScanning() const { return m_scanner.isRunning(); }
     [[nodiscard]] int scannedFiles() const { return m_scannedFiles; }
+    /// The episode files of the last scan; extras (openings, previews, ...) are only in the store.
     [[nodiscard]] const QList<LibraryFile> &files() const { return m_files; }
     [[nodiscard]] const QHash<QString, SeriesMatch> &matches() const { return m_matches; }
     [[nodiscard]] LibraryStore &store() const { return *m_store; }

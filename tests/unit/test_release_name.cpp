@@ -99,8 +99,8 @@ private slots:
         row("[1080p] Copper Fox - 02.mkv", {.title = "Copper Fox", .episode = 2, .resolution = "1080p", .extension = "mkv"});
         // Titles in other scripts.
         row("[星の字幕] 紙の鶴の港 - 03 [1080p].mkv", {.group = "星の字幕", .title = "紙の鶴の港", .episode = 3, .resolution = "1080p", .extension = "mkv"});
-        // Broken brackets and odd input do not lose the title.
-        row("[Unclosed Harbor of Paper Cranes - 05.mkv", {.title = "[Unclosed Harbor of Paper Cranes", .episode = 5, .extension = "mkv"});
+        // Broken brackets and odd input do not lose the title; a bracket that never closes reads as a space.
+        row("[Unclosed Harbor of Paper Cranes - 05.mkv", {.title = "Unclosed Harbor of Paper Cranes", .episode = 5, .extension = "mkv"});
         row("", {});
         row(".mkv", {.title = ".mkv"});
     }
