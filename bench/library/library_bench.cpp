@@ -40,7 +40,7 @@ QString releaseName(int series, int episode)
 {
     const QString group = kGroups[series % std::size(kGroups)];
     const QString name = title(series);
-    switch ((series + episode) % 5) {
+    switch ((series + episode) % 10) {
     case 0:
         return QStringLiteral("[%1] %2 - %3 [1080p][%4].mkv").arg(group, name).arg(episode, 2, 10, QLatin1Char('0')).arg(0xA1B2C300 + episode, 8, 16);
     case 1:
@@ -49,6 +49,16 @@ QString releaseName(int series, int episode)
         return QString(name).replace(u' ', u'.') + QStringLiteral(".S01E%1.1080p.WEB.H264-NOVA.mkv").arg(episode, 2, 10, QLatin1Char('0'));
     case 3:
         return QStringLiteral("%1 (2021) Ep %2 [BD 1920x1080 HEVC FLAC].mkv").arg(name).arg(episode);
+    case 5:
+        return QString(name).replace(u' ', u'_') + QStringLiteral("_Ep%1_The_Pier_[720p]_-_KAZE.mkv").arg(episode, 2, 10, QLatin1Char('0'));
+    case 6:
+        return QStringLiteral("\u3010%1\u3011\u2605\u3010%2\u3011[%3\uFF08END\uFF09].mp4").arg(group, name).arg(episode);
+    case 7:
+        return QStringLiteral("%1 - 1x%2 - The Pier [%3].mkv").arg(name).arg(episode, 2, 10, QLatin1Char('0')).arg(group);
+    case 8:
+        return QStringLiteral("%1 [%2 of 24] (DVD).mkv").arg(name).arg(episode, 2, 10, QLatin1Char('0'));
+    case 9:
+        return QStringLiteral("[%1][%2][%3][GB][1080P].mp4").arg(group, name).arg(episode, 2, 10, QLatin1Char('0'));
     default:
         return QStringLiteral("[%1]_%2_-_%3_[480p].avi").arg(group, QString(name).replace(u' ', u'_')).arg(episode, 2, 10, QLatin1Char('0'));
     }

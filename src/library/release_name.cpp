@@ -313,7 +313,7 @@ bool isLooseTag(QStringView token)
     return isTechnical(token)
         || inList(token, {u"end", u"fin", u"final", u"tv", u"sub", u"subs", u"subbed", u"dub", u"dubbed", u"raw",
                           u"raws", u"eng", u"jpn", u"cr", u"nf", u"amzn", u"gb", u"big5", u"chs", u"cht", u"mp4",
-                          u"mkv", u"uncut", u"hd", u"sd", u"dual", u"audio", u"\u5B8C", u"\u7B80\u4F53",
+                          u"mkv", u"uncut", u"hd", u"sd", u"dual", u"audio", u"multiple", u"subtitle", u"subtitles", u"\u5B8C", u"\u7B80\u4F53",
                           u"\u7E41\u9AD4", u"\u7E41\u4F53", u"\u7B80\u65E5", u"\u7E41\u65E5", u"\u7B80\u7E41",
                           u"\u5185\u5D4C", u"\u5916\u6302"});
 }
@@ -618,9 +618,16 @@ private:
             m_out.group = content.toString();
             return;
         }
+        // Control characters, the stop among them, read as spaces here too.
+        QString text = content.toString();
+        for (QChar &c : text) {
+            if (c.unicode() < 0x20)
+                c = u' ';
+        }
+        text = text.simplified();
         if (m_bracketTitle.isEmpty())
-            m_bracketTitle = content.toString();
-        m_lastWords = content.toString();
+            m_bracketTitle = text;
+        m_lastWords = text;
     }
 
     // Resolution, checksum, source and season words; whether any word was one.
@@ -657,6 +664,8 @@ private:
     void normalizeSeparators()
     {
         m_free.replace(u'_', u' ');
+        if (looksHyphenated())
+            m_free.replace(u'-', u' ');
         const bool dotted = looksDotted();
         for (qsizetype i = 0; i < m_free.size(); ++i) {
             const QChar c = m_free[i];
@@ -695,6 +704,22 @@ private:
         while (end < m_free.size() && isDigit(m_free[end]))
             ++end;
         return end - dot - 1 >= 1 && end - dot - 1 <= 2 && (end == m_free.size() || !m_free[end].isLetterOrNumber());
+    }
+
+    // A name of words joined by hyphens alone ("Show-Title-05", "show-title-episode-5").
+    [[nodiscard]] bool looksHyphenated() const
+    {
+        Tokens parts;
+        split(m_free, parts);
+        qsizetype words = 0;
+        bool hyphens = false;
+        for (QStringView part : parts) {
+            if (part.size() == 1 && part[0] == kBracketStop)
+                continue;
+            ++words;
+            hyphens = part.count(u'-') >= 2;
+        }
+        return words == 1 && hyphens;
     }
 
     // A dotted name has a run of text with two dots or more, or is one run with a dot.
@@ -755,7 +780,7 @@ private:
             m_out.season = nth;
             stopTitle(i);
             return i + 1;
-        } else if (auto extra = extraAt(i)) {
+        } else if (auto extra = m_out.episode ? std::nullopt : extraAt(i)) {
             stopTitle(i);
             if (extra->kind == u"NC") {
                 m_extraCreditless = true;

@@ -69,6 +69,14 @@ private slots:
         row(fansub, "[Nori] Rooftop Radio Club! - 02 (TV) [1080p].mkv", {"Rooftop Radio Club!", 2, 0, {}, "Nori"});
         row(fansub, "[Nori] Rooftop Radio Club! (Dub) - 02 [1080p].mkv", {"Rooftop Radio Club!", 2, 0, {}, "Nori"});
         row(fansub, "[Nori] Rooftop Radio Club! - 12 END [1080p].mkv", {"Rooftop Radio Club!", 12, 0, {}, "Nori"});
+        row(fansub, "[Nori] Rooftop Radio Club! - 05 [Web][1080p][HEVC 10bit x265][AAC][Eng Sub].mkv", {"Rooftop Radio Club!", 5, 0, {}, "Nori"});
+        row(fansub, "[Nori] Rooftop Radio Club! - 12.5 - Recap Special [1080p].mkv", {"Rooftop Radio Club!", 12.5, 0, {}, "Nori"});
+        row(fansub, "[Nori] Rooftop Radio Club! (BD) - 05 [1080p].mkv", {"Rooftop Radio Club!", 5, 0, {}, "Nori"});
+        row(fansub, "[Nori] Rooftop Radio Club! - 05 「The Pier」[1080p].mkv", {"Rooftop Radio Club!", 5, 0, {}, "Nori"});
+        row(fansub, "rooftop_radio_club_05.mkv", {"rooftop radio club", 5});
+        row(fansub, "Rooftop-Radio-Club-05.mp4", {"Rooftop Radio Club", 5});
+        row(fansub, "rooftop-radio-club-episode-5.mp4", {"rooftop radio club", 5});
+        row(fansub, "Rooftop Radio Club Episode 5 English Dubbed.mp4", {"Rooftop Radio Club", 5});
 
         // A group at the end: "- GROUP", "_-_GROUP", "[group]", "(Group)".
         const char *tail = "group at the end";
@@ -84,6 +92,9 @@ private slots:
         row(tail, "Harbor of Paper Cranes 05 (x264 AAC) - Tsuki.mkv", {"Harbor of Paper Cranes", 5, 0, {}, "Tsuki"});
         row(tail, "Harbor.of.Paper.Cranes.E05.1080p.WEB.x264-KAZE.mkv", {"Harbor of Paper Cranes", 5});
         row(tail, "Clockwork_Lantern_-_03_[DVD]_-_Mado.avi", {"Clockwork Lantern", 3, 0, {}, "Mado"});
+        row(tail, "Clockwork Lantern - 03 [1080p][Multiple Subtitle].mkv", {"Clockwork Lantern", 3});
+        row(tail, "Clockwork Lantern - 03 (1080p) (Dual Audio) (Kaze).mkv", {"Clockwork Lantern", 3, 0, {}, "Kaze"});
+        row(tail, "Clockwork Lantern - 03 [Dual Audio][Eng Sub].mp4", {"Clockwork Lantern", 3});
 
         // Season and episode codes, scene style.
         const char *codes = "SxxEyy";
@@ -214,6 +225,8 @@ private slots:
         row(years, "Night Market Detectives (2012) - 10.mkv", {"Night Market Detectives", 10, 0, {}, {}, 0, 2012});
         row(years, "[Orchid] 1999 Summer Lights - 03.mkv", {"1999 Summer Lights", 3, 0, {}, "Orchid"});
         row(years, "Night Market Detectives 2012 10.mkv", {"Night Market Detectives", 10, 0, {}, {}, 0, 2012});
+        row(years, "Night Market Detectives [2023] 01.mkv", {"Night Market Detectives", 1, 0, {}, {}, 0, 2023});
+        row(years, "Night Market Detectives (2009) - 04 - The Lantern Thief [720p].mkv", {"Night Market Detectives", 4, 0, {}, {}, 0, 2009});
 
         // Films whose titles hold numbers.
         const char *films = "films";
@@ -246,6 +259,9 @@ private slots:
         row(seasons, "Over the Salt Flats S2 05.mkv", {"Over the Salt Flats", 5, 2});
         row(seasons, "Over the Salt Flats 2nd Season 24 (Blu-Ray 1080p) [Kite].mkv", {"Over the Salt Flats", 24, 2, {}, "Kite"});
         row(seasons, "Over the Salt Flats - 14 [1080p].mkv", {"Over the Salt Flats", 14});
+        row(seasons, "Over the Salt Flats - S01 - 05.mkv", {"Over the Salt Flats", 5, 1});
+        row(seasons, "Over the Salt Flats_S2_05_1080p.mkv", {"Over the Salt Flats", 5, 2});
+        row(seasons, "[Kite] Over the Salt Flats 2nd Season - 05 [1080p][Multiple Subtitle].mkv", {"Over the Salt Flats", 5, 2, {}, "Kite"});
 
         // Extras with their kind and number.
         const char *extras = "extras";
@@ -271,6 +287,12 @@ private slots:
         row(extras, "Harbor of Paper Cranes - CM03.mkv", {"Harbor of Paper Cranes", 3, 0, "CM"});
         row(extras, "Harbor.of.Paper.Cranes.NCOP2.1080p.mkv", {"Harbor of Paper Cranes", 2, 0, "NCOP"});
         row(extras, "NCOP1.mkv", {{}, 1, 0, "NCOP"});
+        row(extras, "[Lanternfish] Harbor of Paper Cranes - NCOP (1080p) [Kaze].mkv", {"Harbor of Paper Cranes", {}, 0, "NCOP", "Lanternfish"});
+        row(extras, "[Lanternfish] Harbor of Paper Cranes [BD][NCED][1080p].mkv", {"Harbor of Paper Cranes", {}, 0, "NCED", "Lanternfish"});
+        row(extras, "[Lanternfish][Harbor of Paper Cranes][NCOP][1080P].mp4", {"Harbor of Paper Cranes", {}, 0, "NCOP", "Lanternfish"});
+        row(extras, "[Lanternfish] Harbor of Paper Cranes - Special 01.mkv", {"Harbor of Paper Cranes", 1, 0, "SP", "Lanternfish"});
+        row(extras, "[Lanternfish] Harbor of Paper Cranes - SP [1080p].mkv", {"Harbor of Paper Cranes", {}, 0, "SP", "Lanternfish"});
+        row(extras, "[Lanternfish] Harbor of Paper Cranes - OP [1080p].mkv", {"Harbor of Paper Cranes", {}, 0, "OP", "Lanternfish"});
         row(extras, "The Never Ending Harbor - 03.mkv", {"The Never Ending Harbor", 3});
         row(extras, "Special Agent Crane - 03.mkv", {"Special Agent Crane", 3});
         row(extras, "Pilot Candidates - 07.mkv", {"Pilot Candidates", 7});
