@@ -16,6 +16,10 @@ for needed in libc6 libqt6core6 libqt6gui6 libqt6qml6 libqt6quick6 libqt6network
               libqt6sql6-sqlite qml6-module-qtquick-controls qt6-qpa-plugins; do
   grep -Eq "(^|, )$needed( |,|$)" <<< "$depends" || { echo "Depends lacks $needed"; status=1; }
 done
+# Every QML module set-up installs, the test-only one aside, is one the installed app needs too.
+for needed in $(grep -o 'qml6-module-[a-z0-9-]*' "$(dirname "$0")/debian-packages.txt" | grep -v '^qml6-module-qttest$'); do
+  grep -Eq "(^|, )$needed( |,|$)" <<< "$depends" || { echo "Depends lacks $needed"; status=1; }
+done
 listing="$(dpkg-deb -c "$deb")"
 for file in ./usr/bin/ketra ./usr/share/applications/ketra.desktop ./usr/share/ketra/ketra.json; do
   grep -q " $file\$" <<< "$listing" || { echo "package lacks ${file#.}"; status=1; }

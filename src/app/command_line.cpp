@@ -32,6 +32,10 @@ std::optional<int> handleCommandLine(const QCoreApplication &app)
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
     parser.addOption({QStringLiteral("config"), QStringLiteral("Read the settings from <file>."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("scan-library"),
+                      QStringLiteral("Scan the library folders without opening a window, match their series, and print "
+                                     "one JSON object a file: path, title, season, episode, extra, mediaId, "
+                                     "mediaEpisode, score, reason (null where unknown).")});
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("link"), QStringLiteral("A ketra:// link to open."), QStringLiteral("[link]"));

@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/error_hooks.h"
 #include "app/firebase_options.h"
+#include "app/library_report.h"
 #include "app/startup_steps.h"
 #include "core/app_config.h"
 #include "core/guard.h"
@@ -53,6 +54,12 @@ int runKetra(int argc, char **argv)
     if (asksOnlyForText(argc, argv)) {
         const QCoreApplication textOnly(argc, argv);
         return handleCommandLine(textOnly).value_or(0);
+    }
+    if (asksForLibraryReport(argc, argv)) {
+        const QCoreApplication reportOnly(argc, argv);
+        if (const auto status = handleCommandLine(reportOnly))
+            return *status;
+        return runLibraryReport(reportOnly);
     }
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // libmpv needs it
