@@ -353,6 +353,9 @@ struct ExtraToken {
 // "OP", "OP4a", "NCED02v2", "EX01", "Preview": an extra's kind and number.
 std::optional<ExtraToken> extraOf(QStringView token)
 {
+    // Most words start with no letter any extra starts with.
+    if (token.isEmpty() || !QStringView(u"NOEPCSTMB").contains(token[0].toUpper()))
+        return std::nullopt;
     for (const ExtraWord &extra : kExtras) {
         const qsizetype size = extra.word.size();
         if (token.size() < size || !token.startsWith(extra.word, extra.exactCase ? Qt::CaseSensitive : Qt::CaseInsensitive))
