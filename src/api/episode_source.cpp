@@ -55,7 +55,7 @@ std::shared_ptr<EpisodeSource> EpisodeSource::forRecord(const QJsonObject &recor
     if (!local)
         return service;
     bool catalogued = false;
-    HistoryService::idText(record.value(QStringLiteral("id"))).toLongLong(&catalogued);
+    (void)HistoryService::idText(record.value(QStringLiteral("id"))).toLongLong(&catalogued);
     // Files are all there is: nothing would answer for the service.
     if (!catalogued || !service->unavailableNote().isEmpty())
         return local;

@@ -30,7 +30,10 @@ Library::Library(std::unique_ptr<LibraryStore> store, GraphQLClient *client, QOb
 {
     m_retry.setSingleShot(true);
     m_retry.setInterval(kRetryMs);
-    connect(&m_retry, &QTimer::timeout, this, [this] { spawn(matchAfterScan()); });
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        emit catalogueRetry();
+        spawn(matchAfterScan());
+    });
     connect(&m_scanner, &LibraryScanner::progress, this, [this](int seen) {
         if (seen != m_scannedFiles) {
             m_scannedFiles = seen;
@@ -153,8 +156,11 @@ void Library::keepMedia(const QJsonObject &media)
     const int id = media.value(QStringLiteral("id")).toInt();
     if (id <= 0)
         return;
-    m_store->setMedia(media);
-    m_media.insert(id, m_store->media().value(id));
+    // Fields a smaller answer does not carry keep their last value.
+    QJsonObject merged = m_media.value(id);
+    for (auto it = media.begin(); it != media.end(); ++it)
+        merged.insert(it.key(), it.value());
+    m_media.insert(id, m_store->setMedia(merged));
 }
 
 void Library::noteCatalogueAnswered(bool answered)
@@ -167,6 +173,9 @@ void Library::noteCatalogueAnswered(bool answered)
         return;
     m_catalogueOffline = !answered;
     emit catalogueOfflineChanged();
+    // Back online: the files found meanwhile are looked up now.
+    if (answered)
+        spawn(matchAfterScan());
 }
 
 void Library::setManualMatch(const QString &seriesKey, int mediaId)

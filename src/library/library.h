@@ -80,6 +80,8 @@ signals:
     void matchesChanged();
     void missingChanged();
     void catalogueOfflineChanged();
+    /// The catalogue is asked again after it did not answer: whoever asked it may try again.
+    void catalogueRetry();
     /// A scan and the lookups it started have ended.
     void settled();
 

@@ -294,15 +294,17 @@ QHash<int, QJsonObject> LibraryStore::media() const
     return out;
 }
 
-void LibraryStore::setMedia(const QJsonObject &media)
+QJsonObject LibraryStore::setMedia(const QJsonObject &media)
 {
     const int id = media.value(QStringLiteral("id")).toInt();
     if (id <= 0)
-        return;
+        return {};
+    const QJsonObject facts = shownFacts(media);
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.prepare(QStringLiteral("INSERT INTO media (id, facts) VALUES (?, ?) ON CONFLICT (id) DO UPDATE SET facts = excluded.facts"));
     query.addBindValue(id);
-    query.addBindValue(QJsonDocument(shownFacts(media)).toJson(QJsonDocument::Compact));
+    query.addBindValue(QJsonDocument(facts).toJson(QJsonDocument::Compact));
     if (!query.exec())
         qCWarning(lcLibrary).noquote() << "library media not stored:" << query.lastError().text();
+    return facts;
 }

@@ -70,8 +70,9 @@ public:
     /// the catalogue last told them: kept for as long as the store, whatever the catalogue
     /// cache's age limit.
     [[nodiscard]] QHash<int, QJsonObject> media() const;
-    /// Keeps a media's facts (a catalogue Media object; only the fields shown are kept).
-    void setMedia(const QJsonObject &media);
+    /// Keeps a media's facts (a catalogue Media object; only the fields shown are kept) and
+    /// answers what was kept.
+    QJsonObject setMedia(const QJsonObject &media);
 
     [[nodiscard]] bool inMemory() const { return m_path.isEmpty(); }
 

@@ -76,7 +76,7 @@ int relatedTv(const QJsonObject &media, QStringView relationType)
     const QJsonArray edges = media.value(QStringLiteral("relations")).toObject().value(QStringLiteral("edges")).toArray();
     for (const QJsonValue &edge : edges) {
         const QJsonObject node = edge[QStringLiteral("node")].toObject();
-        if (edge[QStringLiteral("relationType")].toString() == relationType && node.value(QStringLiteral("format")).toString() == u"TV")
+        if (edge[QStringLiteral("relationType")].toString() == relationType && node.value(QStringLiteral("format")).toString() == QLatin1String("TV"))
             return idOf(node);
     }
     return 0;
@@ -102,7 +102,7 @@ SeasonStep decideSeries(const SeriesQuery &series, const QString &searchedAs, co
     if (searchedAs != series.title)
         out.reason += QStringLiteral(" (shortened to '%1')").arg(searchedAs);
     const QString format = entry.value(QStringLiteral("format")).toString();
-    if (series.season > 1 && format == u"TV") {
+    if (series.season > 1 && format == QLatin1String("TV")) {
         int needs = 0;
         int sequelOf = 0;
         const std::optional<QJsonObject> season = seasonEntry(entry, series.season, known, needs, sequelOf);
@@ -116,7 +116,7 @@ SeasonStep decideSeries(const SeriesQuery &series, const QString &searchedAs, co
                               .arg(series.season)
                               .arg(romajiOf(entry));
         }
-    } else if (format != u"TV" && !format.isEmpty()) {
+    } else if (format != QLatin1String("TV") && !format.isEmpty()) {
         const int year = entry.value(QStringLiteral("seasonYear")).toInt();
         out.reason += QStringLiteral(" \u2192 %1%2").arg(format, year ? QStringLiteral(" of %1").arg(year) : QString());
     } else {

@@ -38,6 +38,11 @@ void LocalLibraryState::setLibrary(Library *library)
         connect(library, &Library::filesChanged, this, &LocalLibraryState::refresh);
         connect(library, &Library::matchesChanged, this, &LocalLibraryState::refresh);
         connect(library, &Library::catalogueOfflineChanged, this, &LocalLibraryState::catalogueOfflineChanged);
+        connect(library, &Library::catalogueRetry, this, [this] {
+            m_asked.subtract(m_unanswered);
+            m_unanswered.clear();
+            refresh();
+        });
     }
     emit foldersChanged();
     emit scanChanged();
@@ -175,7 +180,7 @@ QCoro::Task<> LocalLibraryState::fetchMedia(QList<int> ids)
         } catch (const std::exception &e) {
             qCWarning(lcLibrary) << "the media of local series were not found:" << e.what();
             for (int id : batch)
-                m_asked.remove(id);  // asked again when the catalogue answers again
+                m_unanswered.insert(id);  // asked again when the library tries the catalogue again
             if (m_library)
                 m_library->noteCatalogueAnswered(false);
             continue;

@@ -99,6 +99,7 @@ private:
     LocalShelfModel m_unmatched;
     QHash<int, QJsonObject> m_media;
     QSet<int> m_asked;
+    QSet<int> m_unanswered;
     MatchChoiceModel m_candidates;
     MatchChoiceModel m_searchResults;
     QHash<int, QJsonObject> m_found;
