@@ -43,7 +43,7 @@ QByteArray nameToJson(const ReleaseName &name)
 {
     QJsonObject out{{"group", name.group}, {"title", name.title}, {"version", name.version}, {"season", name.season},
                     {"year", name.year}, {"resolution", name.resolution}, {"checksum", name.checksum},
-                    {"extension", name.extension}};
+                    {"extension", name.extension}, {"extra", name.extra}};
     if (name.episode)
         out.insert(QStringLiteral("episode"), *name.episode);
     if (name.lastEpisode)
@@ -60,7 +60,8 @@ ReleaseName nameFromJson(const QByteArray &text)
     };
     return {in.value("group").toString(), in.value("title").toString(), number("episode"), number("lastEpisode"),
             in.value("version").toInt(), in.value("season").toInt(), in.value("year").toInt(),
-            in.value("resolution").toString(), in.value("checksum").toString(), in.value("extension").toString()};
+            in.value("resolution").toString(), in.value("checksum").toString(), in.value("extension").toString(),
+            in.value("extra").toString()};
 }
 
 QByteArray candidatesToJson(const QList<MatchCandidate> &candidates)

@@ -176,16 +176,16 @@ private slots:
                                     {{31, 0.93}, {35, 0.81}, {39, 0.4}}, {{35, 12}, {38, 0}}};
         {
             auto store = LibraryStore::open(path);
-            store->setMatch({"copper fox|0|0", 7, 1.0, true});
-            store->setMatch({"copper fox|0|0", 9, 0.9, false});
-            store->setMatch({"iron meadow|0|0", std::nullopt, 0.3, false});
-            store->setMatch({"iron meadow|0|0", 12, 0.8, false});
+            store->setMatch({"copper fox|0|0", 7, 1.0, true, {}, {}, {}});
+            store->setMatch({"copper fox|0|0", 9, 0.9, false, {}, {}, {}});
+            store->setMatch({"iron meadow|0|0", std::nullopt, 0.3, false, {}, {}, {}});
+            store->setMatch({"iron meadow|0|0", 12, 0.8, false, {}, {}, {}});
             store->setMatch(explained);
             store->setMedia(QJsonObject{{"id", 31}, {"title", QJsonObject{{"romaji", "Salt Road"}}}, {"episodes", 12},
                                         {"description", "not kept"}});
         }
         auto reopened = LibraryStore::open(path);
-        QCOMPARE(reopened->matches().value("copper fox|0|0"), (SeriesMatch{"copper fox|0|0", 7, 1.0, true}));
+        QCOMPARE(reopened->matches().value("copper fox|0|0"), (SeriesMatch{"copper fox|0|0", 7, 1.0, true, {}, {}, {}}));
         QCOMPARE(reopened->matches().value("iron meadow|0|0").mediaId, std::optional<int>(12));
         // Reason, candidates and the chain of seasons come back as they went in.
         QCOMPARE(reopened->matches().value(explained.seriesKey), explained);

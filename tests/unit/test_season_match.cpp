@@ -149,8 +149,8 @@ private slots:
     {
         ReleaseName name;
         name.episode = 14;
-        QCOMPARE(placeOf(SeriesMatch{"k", 501, 1, false}, name), (MediaPlace{501, 14.0}));
-        QCOMPARE(placeOf(SeriesMatch{"k", std::nullopt, 0, true}, name), MediaPlace{});
+        QCOMPARE(placeOf(SeriesMatch{"k", 501, 1, false, {}, {}, {}}, name), (MediaPlace{501, 14.0}));
+        QCOMPARE(placeOf(SeriesMatch{"k", std::nullopt, 0, true, {}, {}, {}}, name), MediaPlace{});
         // An unknown count ends the chain there.
         QCOMPARE(placeOf(SeriesMatch{"k", 501, 1, false, {}, {}, {{501, 0}, {502, 13}}}, name), (MediaPlace{501, 14.0}));
         name.episode.reset();
