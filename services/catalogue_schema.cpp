@@ -59,6 +59,7 @@ public:
         bind(QStringLiteral("Media"), QStringLiteral("status"), &CatalogueSchema::status);
         bind(QStringLiteral("Media"), QStringLiteral("nextAiringEpisode"), &CatalogueSchema::nextAiringEpisode);
         bind(QStringLiteral("Media"), QStringLiteral("characters"), &CatalogueSchema::characters);
+        bind(QStringLiteral("Media"), QStringLiteral("relations"), &CatalogueSchema::relations);
         bind(QStringLiteral("CharacterEdge"), QStringLiteral("voiceActorRoles"), &CatalogueSchema::voiceActorRoles);
         bind(QStringLiteral("CharacterEdge"), QStringLiteral("voiceActors"), &CatalogueSchema::voiceActors);
     }
@@ -193,6 +194,25 @@ private:
                            {QStringLiteral("pageInfo"), pageInfo(int(all.size()), perPage, page)},
                            {QStringLiteral("edges"), edges},
                            {QStringLiteral("nodes"), nodes}};
+    }
+
+    QJsonValue relations(const QJsonObject &media, const Field &, const QJsonObject &, GqlExecution &) const
+    {
+        const DemoTitle *title = m_objects.catalogue().title(media.value(QStringLiteral("id")).toInt());
+        QJsonArray edges;
+        QJsonArray nodes;
+        for (const auto &[type, id] : title ? title->relations : QList<std::pair<QString, int>>()) {
+            const QJsonObject node = m_objects.media(id);
+            edges.append(QJsonObject{{QStringLiteral("__typename"), QStringLiteral("MediaEdge")},
+                                     {QStringLiteral("id"), title->id * 100 + int(edges.size())},
+                                     {QStringLiteral("relationType"), type},
+                                     {QStringLiteral("node"), node}});
+            nodes.append(node);
+        }
+        return QJsonObject{{QStringLiteral("__typename"), QStringLiteral("MediaConnection")},
+                           {QStringLiteral("edges"), edges},
+                           {QStringLiteral("nodes"), nodes},
+                           {QStringLiteral("pageInfo"), pageInfo(int(edges.size()), qMax(1, int(edges.size())), 1)}};
     }
 
     QJsonValue voiceActorRoles(const QJsonObject &edge, const Field &, const QJsonObject &arguments,

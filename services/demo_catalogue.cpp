@@ -119,6 +119,7 @@ public:
         addGroup(0x10A6, 25000, 6, [this](DemoRandom &rng, int) { return longRunner(rng); });
         addGroup(0xDA11, 26000, 3, [this](DemoRandom &rng, int) { return dailyShort(rng); });
         addGroup(0x5005, 27000, 6, [this](DemoRandom &rng, int i) { return upcoming(rng, i); });
+        addSeasonFamily();
         return m_titles;
     }
     [[nodiscard]] const QList<DemoStaff> &staff() const { return m_staff; }
@@ -164,6 +165,45 @@ private:
             return Plan{rng.chance(85) ? QStringLiteral("TV") : QStringLiteral("ONA"), m_today.addDays(-rng.range(0, 76)),
                         episodes ? std::optional<int>(episodes) : std::nullopt};
         });
+    }
+
+    /// A title with a second season and a film of the same name, tied by their relations: what a
+    /// library of real releases needs to tell seasons and formats apart.
+    void addSeasonFamily()
+    {
+        struct Member {
+            int id;
+            QString format;
+            QDate first;
+            int episodes;
+            QString english;
+            QString romajiSuffix;
+            QString nativeSuffix;
+            QList<std::pair<QString, int>> relations;
+        };
+        const QList<Member> members = {
+            {29002, QStringLiteral("TV"), QDate(2022, 4, 8), 12, QStringLiteral("Forest Girl"), {}, {},
+             {{QStringLiteral("SEQUEL"), 29005}, {QStringLiteral("SIDE_STORY"), 29009}}},
+            {29005, QStringLiteral("TV"), QDate(2023, 7, 7), 12, QStringLiteral("Forest Girl Season 2"),
+             QStringLiteral(" 2nd Season"), QStringLiteral(" 第2期"),
+             {{QStringLiteral("PREQUEL"), 29002}, {QStringLiteral("SEQUEL"), 29009}}},
+            {29009, QStringLiteral("MOVIE"), QDate(2024, 5, 17), 1, QStringLiteral("Forest Girl: The Moon Garden"), {}, {},
+             {{QStringLiteral("PREQUEL"), 29005}, {QStringLiteral("PARENT"), 29002}}},
+        };
+        DemoRandom rng(0x303F);
+        for (const Member &member : members) {
+            addTitle(rng, member.id, Plan{member.format, member.first, member.episodes});
+            DemoTitle &t = m_titles.last();
+            t.romaji = QStringLiteral("Mori Shoujo") + member.romajiSuffix;
+            t.native = QStringLiteral("森少女") + member.nativeSuffix;
+            t.english = member.english;
+            t.slug = slugOf(t.romaji) + (member.format == QLatin1String("MOVIE") ? QStringLiteral("-movie") : QString());
+            t.status = QStringLiteral("FINISHED");
+            t.episodes = member.episodes;
+            t.lastEpisode = member.episodes;
+            t.isAdult = false;
+            t.relations = member.relations;
+        }
     }
 
     Plan longRunner(DemoRandom &rng) { return {QStringLiteral("TV"), m_today.addDays(-rng.range(700, 1100)), std::nullopt}; }

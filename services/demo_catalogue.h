@@ -72,6 +72,8 @@ struct DemoTitle {
     int shape = 0;        // which figure its pictures draw
     QList<DemoLink> links;
     QList<DemoCharacter> characters;
+    /// AniList's relations of this title: the relation type ("SEQUEL", "PREQUEL", ...) and the other title's id.
+    QList<std::pair<QString, int>> relations;
 
     // Broadcast: episode n airs on firstAiring + (n - 1) * stepDays at airTime, local time.
     QDate firstAiring;

@@ -92,3 +92,8 @@ QCoro::Task<EpisodeStreams> EnimeSource::streams(Provider provider, Episode epis
         out.subtitles->append(Subtitle{QStringLiteral("English"), ServiceSource::text(source, "subtitle"), QStringLiteral("en")});
     co_return out;
 }
+
+QString EnimeSource::unavailableNote() const
+{
+    return EpisodeApi::notConfiguredMessage(true);
+}

@@ -15,6 +15,7 @@ public:
     }
     QCoro::Task<QList<Provider>> providers() override;
     QCoro::Task<EpisodeStreams> streams(Provider provider, Episode episode) override;
+    [[nodiscard]] QString unavailableNote() const override;
 
     /// The provider name of a source address: "zoro" when it contains "zoro", else "gogoanime".
     [[nodiscard]] static QString providerName(const QString &url);

@@ -43,12 +43,22 @@ QString EpisodeSource::episodeNote(const Episode &) const
     return {};
 }
 
+QString EpisodeSource::unavailableNote() const
+{
+    return {};
+}
+
 std::shared_ptr<EpisodeSource> EpisodeSource::forRecord(const QJsonObject &record)
 {
     std::shared_ptr<EpisodeSource> service = serviceSource(record);
     std::shared_ptr<EpisodeSource> local = localSources() ? localSources()(record) : nullptr;
     if (!local)
         return service;
+    bool catalogued = false;
+    (void)HistoryService::idText(record.value(QStringLiteral("id"))).toLongLong(&catalogued);
+    // Files are all there is: nothing would answer for the service.
+    if (!catalogued || !service->unavailableNote().isEmpty())
+        return local;
     return std::make_shared<MixedSource>(std::move(local), std::move(service));
 }
 

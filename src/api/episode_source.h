@@ -51,9 +51,14 @@ public:
     [[nodiscard]] virtual std::optional<QString> localFile(const Stream &stream) const;
     /// A short mark beside an episode in its list ("File not found"); empty for none.
     [[nodiscard]] virtual QString episodeNote(const Episode &episode) const;
+    /// Why this source can give nothing at all ("No episode service is configured …"); empty
+    /// when it can.
+    [[nodiscard]] virtual QString unavailableNote() const;
 
     /// The source of a record: Enime for the Enime shape (it has "anime"), Kaguya otherwise;
-    /// where local files are known for the record, their source comes first beside it.
+    /// where local files are known for the record, their source comes first beside it, and is
+    /// the only one when no episode service is configured or the record is an unmatched
+    /// series of the library.
     [[nodiscard]] static std::shared_ptr<EpisodeSource> forRecord(const QJsonObject &record);
 
     /// Makes the local-file source of a record, or none when the record has no local files.

@@ -62,3 +62,8 @@ QCoro::Task<EpisodeStreams> KaguyaSource::streams(Provider, Episode episode)
         listOf<Stream>(streams, "sources", [](const QJsonObject &s) { return Stream{ServiceSource::text(s, "file"), ServiceSource::text(s, "type"), ServiceSource::text(s, "label")}; }),
         listOf<Subtitle>(streams, "subtitles", [](const QJsonObject &s) { return Subtitle{ServiceSource::text(s, "language"), ServiceSource::text(s, "file"), ServiceSource::text(s, "lang")}; })};
 }
+
+QString KaguyaSource::unavailableNote() const
+{
+    return EpisodeApi::notConfiguredMessage(false);
+}

@@ -13,6 +13,7 @@ public:
     QCoro::Task<QList<Provider>> providers() override;
     [[nodiscard]] qsizetype preferred(const QList<Provider> &providers) const override;
     QCoro::Task<EpisodeStreams> streams(Provider provider, Episode episode) override;
+    [[nodiscard]] QString unavailableNote() const override;
 
 private:
     QString m_mediaId;

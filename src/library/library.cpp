@@ -16,6 +16,9 @@ QList<LibraryFile> withoutExtras(QList<LibraryFile> files)
     return files;
 }
 
+// An unreachable catalogue is asked again after this long.
+constexpr int kRetryMs = 60000;
+
 QPointer<Library> &current()
 {
     static QPointer<Library> library;
@@ -30,7 +33,14 @@ Library::Library(std::unique_ptr<LibraryStore> store, GraphQLClient *client, QOb
     , m_watch(this, fallbackMs)
     , m_files(withoutExtras(m_store->files()))
     , m_matches(m_store->matches())
+    , m_media(m_store->media())
 {
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(kRetryMs);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        emit catalogueRetry();
+        spawn(matchAfterScan());
+    });
     connect(&m_scanner, &LibraryScanner::progress, this, [this](int seen) {
         if (seen != m_scannedFiles) {
             m_scannedFiles = seen;
@@ -103,19 +113,38 @@ QCoro::Task<> Library::matchAfterScan()
     emit settled();
 }
 
-QCoro::Task<> Library::matchNewSeries()
+QList<SeriesQuery> Library::unmatchedQueries()
 {
+    QHash<QString, qsizetype> at;
     QList<SeriesQuery> wanted;
     for (const LibraryFile &file : std::as_const(m_files)) {
         const QString key = seriesKey(file.name);
         if (key.isEmpty() || m_matches.contains(key) || m_asking.contains(key))
             continue;
-        m_asking.insert(key);
-        wanted.append({key, file.name.title, file.name.season, file.name.year});
+        if (!at.contains(key)) {
+            at.insert(key, wanted.size());
+            wanted.append({key, file.name.title, file.name.season, file.name.year, 0, formatHint(file.name.title, file.name.extra)});
+        }
+        SeriesQuery &series = wanted[at.value(key)];
+        series.lastEpisode = std::max(series.lastEpisode, file.name.lastEpisode.value_or(file.name.episode.value_or(0)));
     }
+    return wanted;
+}
+
+QCoro::Task<> Library::matchNewSeries()
+{
+    const QList<SeriesQuery> wanted = unmatchedQueries();
     if (wanted.isEmpty() || !m_client)
         co_return;
-    const QList<SeriesMatch> found = co_await LibraryMatcher::match(*m_client, wanted);
+    for (const SeriesQuery &series : wanted)
+        m_asking.insert(series.key);
+    QPointer self(this);
+    const QList<SeriesMatch> found = co_await LibraryMatcher::match(*m_client, wanted, [self](const QJsonObject &media) {
+        if (self)
+            self->keepMedia(media);
+    });
+    if (!self)
+        co_return;
     for (const SeriesQuery &series : std::as_const(wanted))
         m_asking.remove(series.key);
     for (const SeriesMatch &match : found) {
@@ -125,12 +154,57 @@ QCoro::Task<> Library::matchNewSeries()
         m_store->setMatch(match);
         m_matches.insert(match.seriesKey, match);
     }
+    noteCatalogueAnswered(found.size() == wanted.size());
     emit matchesChanged();
+}
+
+void Library::keepMedia(const QJsonObject &media)
+{
+    const int id = media.value(QStringLiteral("id")).toInt();
+    if (id <= 0)
+        return;
+    // Fields a smaller answer does not carry keep their last value.
+    QJsonObject merged = m_media.value(id);
+    for (auto it = media.begin(); it != media.end(); ++it)
+        merged.insert(it.key(), it.value());
+    m_media.insert(id, m_store->setMedia(merged));
+}
+
+void Library::noteCatalogueAnswered(bool answered)
+{
+    if (answered)
+        m_retry.stop();
+    else if (!m_retry.isActive())
+        m_retry.start();
+    if (m_catalogueOffline == !answered)
+        return;
+    m_catalogueOffline = !answered;
+    emit catalogueOfflineChanged();
+    // Back online: the files found meanwhile are looked up now.
+    if (answered)
+        spawn(matchAfterScan());
 }
 
 void Library::setManualMatch(const QString &seriesKey, int mediaId)
 {
-    const SeriesMatch match{seriesKey, mediaId, 1.0, true};
+    storeManual(seriesKey, mediaId);
+}
+
+void Library::undoMatch(const QString &seriesKey)
+{
+    storeManual(seriesKey, std::nullopt);
+}
+
+void Library::storeManual(const QString &seriesKey, std::optional<int> mediaId)
+{
+    // The lookup's candidates stay on offer, so that an undone choice is easily made again.
+    const SeriesMatch previous = m_matches.value(seriesKey);
+    SeriesMatch match{seriesKey, mediaId, mediaId ? 1.0 : 0.0, true,
+                      mediaId ? QStringLiteral("chosen by you") : QStringLiteral("match undone by you"),
+                      previous.candidates, {}};
+    // The numbering a lookup found for the same media stays.
+    if (mediaId && previous.mediaId == mediaId)
+        match.chain = previous.chain;
     m_store->setMatch(match);
     m_matches.insert(seriesKey, match);
     emit matchesChanged();

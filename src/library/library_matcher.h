@@ -8,13 +8,19 @@
 class GraphQLClient;
 
 /// Looks series up through the catalogue's search: one lookup a series, up to
-/// `kSeriesPerRequest` of them as aliased `Page(search: …)` fields of one document.
+/// `kSeriesPerRequest` of them as aliased `Page(search: …)` fields of one document. Series that
+/// find nothing good enough are searched again by their shorter titles, and the media a season
+/// or a continued numbering leads to are fetched by id, each round batched the same way.
 namespace LibraryMatcher {
 inline constexpr int kSeriesPerRequest = 10;
 /// The document that looks up `count` series, bound to the variables "s0", "s1", ….
 [[nodiscard]] QString document(int count);
-/// The match of each series whose lookup was answered: the best media at or above the
-/// threshold, else none ("Unmatched"). Series of a failed request are left out, to be looked
-/// up again later.
-QCoro::Task<QList<SeriesMatch>> match(GraphQLClient &client, QList<SeriesQuery> series);
+/// The document that fetches `count` media by id, bound to the variables "m0", "m1", ….
+[[nodiscard]] QString mediaDocument(int count);
+/// The match of each series whose lookups were answered: the best media at or above the
+/// threshold (moved along its seasons as the names ask), else none ("Unmatched"), each with its
+/// reason and candidates. Series of a failed request are left out, to be looked up again later.
+/// Every media seen is handed to `seen`, so that its facts can be kept.
+QCoro::Task<QList<SeriesMatch>> match(GraphQLClient &client, QList<SeriesQuery> series,
+                                      std::function<void(const QJsonObject &media)> seen = {});
 }

@@ -3,6 +3,7 @@
 #include "core/sqlite_file.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -15,14 +16,19 @@ namespace {
 const SqliteLayout &layout()
 {
     static const SqliteLayout layout{
-        1,
+        2,
         {"CREATE TABLE IF NOT EXISTS files (path TEXT PRIMARY KEY NOT NULL, root TEXT NOT NULL, size INTEGER NOT NULL, "
          "mtime INTEGER NOT NULL, name TEXT NOT NULL, offline INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID",
          "CREATE TABLE IF NOT EXISTS matches (series TEXT PRIMARY KEY NOT NULL, media_id INTEGER, score REAL NOT NULL, "
-         "manual INTEGER NOT NULL) WITHOUT ROWID"},
-        {},
+         "manual INTEGER NOT NULL, reason TEXT NOT NULL DEFAULT '', candidates TEXT NOT NULL DEFAULT '[]', "
+         "chain TEXT NOT NULL DEFAULT '[]') WITHOUT ROWID",
+         "CREATE TABLE IF NOT EXISTS media (id INTEGER PRIMARY KEY NOT NULL, facts TEXT NOT NULL)"},
+        {"ALTER TABLE matches ADD COLUMN reason TEXT NOT NULL DEFAULT ''",
+         "ALTER TABLE matches ADD COLUMN candidates TEXT NOT NULL DEFAULT '[]'",
+         "ALTER TABLE matches ADD COLUMN chain TEXT NOT NULL DEFAULT '[]'"},
         {"SELECT path, root, size, mtime, name, offline FROM files LIMIT 1",
-         "SELECT series, media_id, score, manual FROM matches LIMIT 1"},
+         "SELECT series, media_id, score, manual, reason, candidates, chain FROM matches LIMIT 1",
+         "SELECT id, facts FROM media LIMIT 1"},
     };
     return layout;
 }
@@ -58,6 +64,51 @@ ReleaseName nameFromJson(const QByteArray &text)
             in.value("version").toInt(), in.value("season").toInt(), in.value("year").toInt(),
             in.value("resolution").toString(), in.value("checksum").toString(), in.value("extension").toString(),
             in.value("extra").toString()};
+}
+
+QByteArray candidatesToJson(const QList<MatchCandidate> &candidates)
+{
+    QJsonArray out;
+    for (const MatchCandidate &candidate : candidates)
+        out.append(QJsonArray{candidate.mediaId, candidate.score});
+    return QJsonDocument(out).toJson(QJsonDocument::Compact);
+}
+
+QList<MatchCandidate> candidatesFromJson(const QByteArray &text)
+{
+    QList<MatchCandidate> out;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(text).array())
+        out.append({entry[0].toInt(), entry[1].toDouble()});
+    return out;
+}
+
+QByteArray chainToJson(const QList<ChainLink> &chain)
+{
+    QJsonArray out;
+    for (const ChainLink &link : chain)
+        out.append(QJsonArray{link.mediaId, link.episodes});
+    return QJsonDocument(out).toJson(QJsonDocument::Compact);
+}
+
+QList<ChainLink> chainFromJson(const QByteArray &text)
+{
+    QList<ChainLink> out;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(text).array())
+        out.append({entry[0].toInt(), entry[1].toInt()});
+    return out;
+}
+
+// The facts of a media the library shows, and what the player's record needs to start.
+QJsonObject shownFacts(const QJsonObject &media)
+{
+    QJsonObject out;
+    for (const char *key : {"id", "title", "coverImage", "bannerImage", "episodes", "format", "seasonYear", "synonyms",
+                            "isAdult", "siteUrl"}) {
+        const QJsonValue value = media.value(QLatin1String(key));
+        if (!value.isUndefined())
+            out.insert(QLatin1String(key), value);
+    }
+    return out;
 }
 
 LibraryFile fileAt(const QSqlQuery &query)
@@ -192,12 +243,17 @@ QHash<QString, SeriesMatch> LibraryStore::matches() const
 {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     QHash<QString, SeriesMatch> out;
-    if (query.exec(QStringLiteral("SELECT series, media_id, score, manual FROM matches"))) {
+    if (query.exec(QStringLiteral("SELECT series, media_id, score, manual, reason, candidates, chain FROM matches"))) {
         while (query.next()) {
             const QVariant media = query.value(1);
-            out.insert(query.value(0).toString(),
-                       {query.value(0).toString(), media.isNull() ? std::nullopt : std::optional<int>(media.toInt()),
-                        query.value(2).toDouble(), query.value(3).toBool()});
+            SeriesMatch match{query.value(0).toString(),
+                              media.isNull() ? std::nullopt : std::optional<int>(media.toInt()),
+                              query.value(2).toDouble(),
+                              query.value(3).toBool(),
+                              query.value(4).toString(),
+                              candidatesFromJson(query.value(5).toByteArray()),
+                              chainFromJson(query.value(6).toByteArray())};
+            out.insert(match.seriesKey, match);
         }
     }
     return out;
@@ -206,13 +262,52 @@ QHash<QString, SeriesMatch> LibraryStore::matches() const
 void LibraryStore::setMatch(const SeriesMatch &match)
 {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral("INSERT INTO matches (series, media_id, score, manual) VALUES (?, ?, ?, ?) "
-                                 "ON CONFLICT (series) DO UPDATE SET media_id = excluded.media_id, score = excluded.score, "
-                                 "manual = excluded.manual WHERE excluded.manual = 1 OR matches.manual = 0"));
+    query.prepare(QStringLiteral("INSERT INTO matches (series, media_id, score, manual, reason, candidates, chain) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (series) DO UPDATE SET media_id = excluded.media_id, "
+                                 "score = excluded.score, manual = excluded.manual, reason = excluded.reason, "
+                                 "candidates = excluded.candidates, chain = excluded.chain "
+                                 "WHERE excluded.manual = 1 OR matches.manual = 0"));
     query.addBindValue(match.seriesKey);
     query.addBindValue(match.mediaId ? QVariant(*match.mediaId) : QVariant(QMetaType(QMetaType::Int)));
     query.addBindValue(match.score);
     query.addBindValue(match.manual);
+    query.addBindValue(match.reason);
+    query.addBindValue(candidatesToJson(match.candidates));
+    query.addBindValue(chainToJson(match.chain));
     if (!query.exec())
         qCWarning(lcLibrary).noquote() << "library match not stored:" << query.lastError().text();
+}
+
+void LibraryStore::removeMatch(const QString &seriesKey)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("DELETE FROM matches WHERE series = ?"));
+    query.addBindValue(seriesKey);
+    query.exec();
+}
+
+QHash<int, QJsonObject> LibraryStore::media() const
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    QHash<int, QJsonObject> out;
+    if (query.exec(QStringLiteral("SELECT id, facts FROM media"))) {
+        while (query.next())
+            out.insert(query.value(0).toInt(), QJsonDocument::fromJson(query.value(1).toByteArray()).object());
+    }
+    return out;
+}
+
+QJsonObject LibraryStore::setMedia(const QJsonObject &media)
+{
+    const int id = media.value(QStringLiteral("id")).toInt();
+    if (id <= 0)
+        return {};
+    const QJsonObject facts = shownFacts(media);
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("INSERT INTO media (id, facts) VALUES (?, ?) ON CONFLICT (id) DO UPDATE SET facts = excluded.facts"));
+    query.addBindValue(id);
+    query.addBindValue(QJsonDocument(facts).toJson(QJsonDocument::Compact));
+    if (!query.exec())
+        qCWarning(lcLibrary).noquote() << "library media not stored:" << query.lastError().text();
+    return facts;
 }

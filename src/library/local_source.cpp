@@ -1,6 +1,7 @@
 #include "library/local_source.h"
 #include "core/history_service.h"
 #include "library/library.h"
+#include "library/media_place.h"
 #include "library/series_key.h"
 
 #include <QFileInfo>
@@ -12,19 +13,21 @@ QString numberText(double number)
     return QString::number(number, 'g', 6);
 }
 
-Episode episodeOf(const LibraryFile &file, int mediaId)
+// `episode` is the file's number in the media it is placed in (its own number, or the number
+// in a later season when the numbering runs on).
+Episode episodeOf(const LibraryFile &file, std::optional<double> episode, const QString &mediaKey)
 {
     const ReleaseName &name = file.name;
     QString shown = QFileInfo(file.path).completeBaseName();
-    if (name.episode) {
-        shown = QStringLiteral("EP ") + numberText(*name.episode);
-        if (name.lastEpisode)
-            shown += u'\u2013' + numberText(*name.lastEpisode);
+    if (episode) {
+        shown = QStringLiteral("EP ") + numberText(*episode);
+        if (name.lastEpisode && name.episode)
+            shown += u'\u2013' + numberText(*episode + *name.lastEpisode - *name.episode);
         if (!name.group.isEmpty())
             shown += QStringLiteral(" [") + name.group + u']';
     }
-    const int number = name.episode ? int(std::floor(*name.episode)) : 1;
-    return {number, shown, QStringLiteral("local"), file.path, QString::number(mediaId)};
+    const int number = episode ? int(std::floor(*episode)) : 1;
+    return {number, shown, QStringLiteral("local"), file.path, mediaKey};
 }
 
 Stream streamOf(const LibraryFile &file)
@@ -39,21 +42,40 @@ LocalSource::LocalSource(Library *library, int mediaId)
 {
     const QHash<QString, SeriesMatch> &matches = library->matches();
     for (const LibraryFile &file : library->files()) {
-        const auto match = matches.constFind(seriesKey(file.name));
-        if (match == matches.constEnd() || match->mediaId != mediaId)
+        const MediaPlace place = placeOf(matches.value(seriesKey(file.name)), file.name);
+        if (place.mediaId != mediaId)
             continue;
-        m_episodes.append(episodeOf(file, mediaId));
+        m_episodes.append(episodeOf(file, place.episode, QString::number(mediaId)));
         m_streams.insert(file.path, streamOf(file));
     }
 }
 
+LocalSource::LocalSource(Library *library, const QString &series)
+    : m_library(library)
+{
+    for (const LibraryFile &file : library->files()) {
+        const QString key = seriesKey(file.name);
+        if (key.isEmpty() ? file.path != series : key != series)
+            continue;
+        m_episodes.append(episodeOf(file, file.name.episode, series));
+        m_streams.insert(file.path, streamOf(file));
+    }
+}
+
+QString LocalSource::recordId(const QString &series)
+{
+    return kUnmatchedPrefix + series;
+}
+
 std::shared_ptr<EpisodeSource> LocalSource::forRecord(Library *library, const QJsonObject &record)
 {
+    const QString id = HistoryService::idText(record.value(QStringLiteral("id")));
     bool isNumber = false;
-    const int mediaId = HistoryService::idText(record.value(QStringLiteral("id"))).toInt(&isNumber);
-    if (!library || !isNumber)
+    const int mediaId = id.toInt(&isNumber);
+    if (!library || (!isNumber && !id.startsWith(kUnmatchedPrefix)))
         return nullptr;
-    auto source = std::make_shared<LocalSource>(library, mediaId);
+    auto source = isNumber ? std::make_shared<LocalSource>(library, mediaId)
+                           : std::make_shared<LocalSource>(library, id.mid(kUnmatchedPrefix.size()));
     return source->files().isEmpty() ? nullptr : source;
 }
 

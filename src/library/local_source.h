@@ -14,8 +14,18 @@ public:
     /// The provider's name in the provider list.
     static inline const QString kProvider = QStringLiteral("Local");
 
+    /// The start of the record id of a series no catalogue media is matched to.
+    static inline const QString kUnmatchedPrefix = QStringLiteral("local:");
+
+    /// The files placed in catalogue media `mediaId` (continued numbering counted into its season).
     LocalSource(Library *library, int mediaId);
-    /// The local source of a record (by its "id"), or none when no file is matched to it.
+    /// The files of series `series` (a series key, or the path of a file without a title), by
+    /// their own episode numbers.
+    LocalSource(Library *library, const QString &series);
+    /// The record id that plays an unmatched series: "local:" and the series.
+    [[nodiscard]] static QString recordId(const QString &series);
+    /// The local source of a record (by its "id": a catalogue id, or an unmatched series' id),
+    /// or none when no file is matched to it.
     [[nodiscard]] static std::shared_ptr<EpisodeSource> forRecord(Library *library, const QJsonObject &record);
 
     QCoro::Task<QList<Provider>> providers() override;

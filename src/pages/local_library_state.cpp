@@ -8,6 +8,7 @@
 #include "core/media_fields.h"
 #include "library/library.h"
 #include "library/library_folders.h"
+#include "library/local_source.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -36,10 +37,22 @@ void LocalLibraryState::setLibrary(Library *library)
         connect(library, &Library::scanningChanged, this, &LocalLibraryState::foldersChanged);
         connect(library, &Library::filesChanged, this, &LocalLibraryState::refresh);
         connect(library, &Library::matchesChanged, this, &LocalLibraryState::refresh);
+        connect(library, &Library::catalogueOfflineChanged, this, &LocalLibraryState::catalogueOfflineChanged);
+        connect(library, &Library::catalogueRetry, this, [this] {
+            m_asked.subtract(m_unanswered);
+            m_unanswered.clear();
+            refresh();
+        });
     }
     emit foldersChanged();
     emit scanChanged();
+    emit catalogueOfflineChanged();
     refresh();
+}
+
+bool LocalLibraryState::catalogueOffline() const
+{
+    return m_library && m_library->catalogueOffline();
 }
 
 bool LocalLibraryState::available() const
@@ -127,10 +140,14 @@ void LocalLibraryState::refresh()
     } catch (const std::exception &e) {
         qCWarning(lcLibrary) << "the watch history could not be read:" << e.what();
     }
-    Shelf shelf = makeShelf(m_library->files(), m_library->matches(), m_media, history, m_order);
+    // The facts kept at the last scan stand in until the catalogue answers (or when it cannot).
+    QHash<int, QJsonObject> media = m_library->media();
+    media.insert(m_media);
+    Shelf shelf = makeShelf(m_library->files(), m_library->matches(), media, history, m_order);
+    // Asked once a run: the answer brings the catalogue's newest facts, or tells it is offline.
     QList<int> wanted;
     for (const ShelfCard &card : std::as_const(shelf.matched)) {
-        if (card.media.isEmpty() && !m_asked.contains(card.mediaId))
+        if (!m_media.contains(card.mediaId) && !m_asked.contains(card.mediaId))
             wanted.append(card.mediaId);
     }
     m_series.setCards(std::move(shelf.matched));
@@ -163,11 +180,18 @@ QCoro::Task<> LocalLibraryState::fetchMedia(QList<int> ids)
         } catch (const std::exception &e) {
             qCWarning(lcLibrary) << "the media of local series were not found:" << e.what();
             for (int id : batch)
-                m_asked.remove(id);  // asked again at the next refresh
+                m_unanswered.insert(id);  // asked again when the library tries the catalogue again
+            if (m_library)
+                m_library->noteCatalogueAnswered(false);
             continue;
         }
-        for (const QJsonValue &entry : std::as_const(media))
+        for (const QJsonValue &entry : std::as_const(media)) {
             m_media.insert(entry[QStringLiteral("id")].toInt(), entry.toObject());
+            if (m_library)
+                m_library->keepMedia(entry.toObject());
+        }
+        if (m_library)
+            m_library->noteCatalogueAnswered(true);
     }
     refresh();
 }
@@ -184,7 +208,7 @@ QCoro::Task<> LocalLibraryState::runSearch(QString text)
     m_searching = !text.trimmed().isEmpty() && client;
     m_searchError.clear();
     if (!m_searching)
-        m_searchResults.clear();
+        m_searchResults.setChoices({});
     emit searchChanged();
     if (!m_searching)
         co_return;
@@ -194,28 +218,51 @@ QCoro::Task<> LocalLibraryState::runSearch(QString text)
     if (!ticket)
         co_return;
     m_searching = false;
-    m_searchResults.clear();
+    QList<MatchChoice> results;
     try {
         for (const QJsonValue &media : CatalogueQueries::pageList(data, QStringLiteral("media"))) {
             const QJsonObject object = media.toObject();
-            m_searchResults.append(QVariantMap{{QStringLiteral("id"), object.value(QStringLiteral("id")).toInt()},
-                                               {QStringLiteral("title"), getEnimeTitle(object)},
-                                               {QStringLiteral("romaji"), object[QStringLiteral("title")][QStringLiteral("romaji")].toString()},
-                                               {QStringLiteral("year"), object.value(QStringLiteral("seasonYear")).toInt()},
-                                               {QStringLiteral("cover"), getEnimeImage(object)}});
+            const int id = object.value(QStringLiteral("id")).toInt();
+            m_found.insert(id, object);
+            results.append(MatchChoiceModel::choiceOf(id, object));
         }
-        if (m_searchResults.isEmpty())
+        if (results.isEmpty())
             m_searchError = QStringLiteral("No Data");
     } catch (const std::exception &e) {
         m_searchError = QString::fromUtf8(e.what());
     }
+    m_searchResults.setChoices(std::move(results));
     emit searchChanged();
 }
 
 void LocalLibraryState::matchTo(const QString &seriesKey, int mediaId)
 {
-    if (m_library && !seriesKey.isEmpty() && mediaId > 0)
-        m_library->setManualMatch(seriesKey, mediaId);
+    if (!m_library || seriesKey.isEmpty() || mediaId <= 0)
+        return;
+    // The chosen media's facts are kept, so that its card shows offline too.
+    if (m_found.contains(mediaId))
+        m_library->keepMedia(m_found.value(mediaId));
+    m_library->setManualMatch(seriesKey, mediaId);
+}
+
+void LocalLibraryState::undoMatch(const QString &seriesKey)
+{
+    if (m_library && !seriesKey.isEmpty())
+        m_library->undoMatch(seriesKey);
+}
+
+void LocalLibraryState::offerCandidates(const QString &seriesKey)
+{
+    QList<MatchChoice> choices;
+    if (m_library) {
+        for (const MatchCandidate &candidate : m_library->matches().value(seriesKey).candidates) {
+            const QJsonObject media = m_media.contains(candidate.mediaId) ? m_media.value(candidate.mediaId)
+                                                                          : m_library->media().value(candidate.mediaId);
+            m_found.insert(candidate.mediaId, media);
+            choices.append(MatchChoiceModel::choiceOf(candidate.mediaId, media, candidate.score));
+        }
+    }
+    m_candidates.setChoices(std::move(choices));
 }
 
 QVariantMap LocalLibraryState::routeArgument(int row) const
@@ -226,4 +273,25 @@ QVariantMap LocalLibraryState::routeArgument(int row) const
     // Before the catalogue answered, the id alone still finds the local files.
     const QJsonObject media = card.media.isEmpty() ? QJsonObject{{QStringLiteral("id"), card.mediaId}} : card.media;
     return {{QStringLiteral("data"), media.toVariantMap()}};
+}
+
+QVariantMap LocalLibraryState::unmatchedRouteArgument(int row) const
+{
+    if (row < 0 || row >= m_unmatched.cards().size())
+        return {};
+    const ShelfCard &card = m_unmatched.cards().at(row);
+    QString series = card.seriesKey;
+    if (series.isEmpty() && m_library) {
+        // A file without a title is its own series, known by its path.
+        for (const LibraryFile &file : m_library->files()) {
+            if (QFileInfo(file.path).fileName() == card.title) {
+                series = file.path;
+                break;
+            }
+        }
+    }
+    const QJsonObject record{{QStringLiteral("id"), LocalSource::recordId(series)},
+                             {QStringLiteral("title"), QJsonObject{{QStringLiteral("romaji"), card.title}}},
+                             {QStringLiteral("local"), true}};
+    return {{QStringLiteral("data"), record.toVariantMap()}};
 }

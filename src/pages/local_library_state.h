@@ -1,6 +1,7 @@
 #pragma once
 #include "core/latest_answer.h"
 #include "pages/local_shelf_model.h"
+#include "pages/match_choice_model.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -29,8 +30,12 @@ class LocalLibraryState : public QObject
     Q_PROPERTY(int order READ order WRITE setOrder NOTIFY orderChanged)
     Q_PROPERTY(LocalShelfModel *series READ series CONSTANT)
     Q_PROPERTY(LocalShelfModel *unmatched READ unmatched CONSTANT)
-    /// "Match to…" candidates: "id", "title", "romaji", "year", "cover".
-    Q_PROPERTY(QVariantList searchResults READ searchResults NOTIFY searchChanged)
+    /// The catalogue did not answer: the cards are the matches of the last scan that reached it.
+    Q_PROPERTY(bool catalogueOffline READ catalogueOffline NOTIFY catalogueOfflineChanged)
+    /// "Match to…": the candidates the lookup kept for the series chosen by `offerCandidates`.
+    Q_PROPERTY(MatchChoiceModel *candidates READ candidates CONSTANT)
+    /// "Match to…": the results of the last search.
+    Q_PROPERTY(MatchChoiceModel *searchResults READ searchResults CONSTANT)
     Q_PROPERTY(bool searching READ searching NOTIFY searchChanged)
     /// Why the last search gave nothing; empty otherwise.
     Q_PROPERTY(QString searchError READ searchError NOTIFY searchChanged)
@@ -48,7 +53,9 @@ public:
     void setOrder(int order);
     [[nodiscard]] LocalShelfModel *series() { return &m_series; }
     [[nodiscard]] LocalShelfModel *unmatched() { return &m_unmatched; }
-    [[nodiscard]] QVariantList searchResults() const { return m_searchResults; }
+    [[nodiscard]] bool catalogueOffline() const;
+    [[nodiscard]] MatchChoiceModel *candidates() { return &m_candidates; }
+    [[nodiscard]] MatchChoiceModel *searchResults() { return &m_searchResults; }
     [[nodiscard]] bool searching() const { return m_searching; }
     [[nodiscard]] QString searchError() const { return m_searchError; }
 
@@ -63,8 +70,15 @@ public:
     QCoro::Task<> runSearch(QString text);
     /// Keeps the user's choice of media for a series; scans never replace it.
     Q_INVOKABLE void matchTo(const QString &seriesKey, int mediaId);
+    /// Undoes a series' match; it stays unmatched, whatever later scans find.
+    Q_INVOKABLE void undoMatch(const QString &seriesKey);
+    /// Fills `candidates` with the media the lookup kept for a series, best first.
+    Q_INVOKABLE void offerCandidates(const QString &seriesKey);
     /// The player route's argument for the matched card at `row`: {"data": the media record}.
     [[nodiscard]] Q_INVOKABLE QVariantMap routeArgument(int row) const;
+    /// The player route's argument for the unmatched row `row`: a record of the parsed title
+    /// whose id plays the series' files.
+    [[nodiscard]] Q_INVOKABLE QVariantMap unmatchedRouteArgument(int row) const;
     /// Rebuilds the cards from the library, the known media and the watch history.
     Q_INVOKABLE void refresh();
 
@@ -73,6 +87,7 @@ signals:
     void scanChanged();
     void orderChanged();
     void searchChanged();
+    void catalogueOfflineChanged();
 
 private:
     void applyFolders();
@@ -84,7 +99,10 @@ private:
     LocalShelfModel m_unmatched;
     QHash<int, QJsonObject> m_media;
     QSet<int> m_asked;
-    QVariantList m_searchResults;
+    QSet<int> m_unanswered;
+    MatchChoiceModel m_candidates;
+    MatchChoiceModel m_searchResults;
+    QHash<int, QJsonObject> m_found;
     bool m_searching = false;
     QString m_searchError;
     LatestAnswer m_searchAnswer{this};

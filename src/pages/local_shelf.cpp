@@ -1,6 +1,7 @@
 #include "pages/local_shelf.h"
 #include "core/history_service.h"
 #include "core/media_fields.h"
+#include "library/media_place.h"
 #include "library/series_key.h"
 
 #include <QFileInfo>
@@ -41,13 +42,15 @@ QString parsedName(const ReleaseName &name, const QString &path)
     return out;
 }
 
-void addFile(ShelfCard &card, const LibraryFile &file, QSet<double> *episodes)
+// `episode` is the file's number in the card's media.
+void addFile(ShelfCard &card, const LibraryFile &file, std::optional<double> episode, QSet<double> *episodes)
 {
     ++card.files;
     card.offline = card.offline && file.offline;
     card.addedMs = std::max(card.addedMs, file.stamp.mtimeMs);
-    if (const auto episode = file.name.episode) {
-        const double last = file.name.lastEpisode.value_or(*episode);
+    if (const auto own = file.name.episode) {
+        episode = episode.value_or(*own);
+        const double last = *episode + file.name.lastEpisode.value_or(*own) - *own;
         card.firstEpisode = std::min(card.firstEpisode.value_or(*episode), *episode);
         card.lastEpisode = std::max(card.lastEpisode.value_or(last), last);
         if (episodes)
@@ -89,8 +92,9 @@ Shelf makeShelf(const QList<LibraryFile> &files, const QHash<QString, SeriesMatc
     Shelf shelf;
     for (const LibraryFile &file : files) {
         const QString key = seriesKey(file.name);
-        const auto match = key.isEmpty() ? matches.constEnd() : matches.constFind(key);
-        const std::optional<int> mediaId = match == matches.constEnd() ? std::nullopt : match->mediaId;
+        // Numbering that runs past a season puts the file on its later season's card.
+        const MediaPlace place = key.isEmpty() ? MediaPlace() : placeOf(matches.value(key), file.name);
+        const std::optional<int> mediaId = place.mediaId;
         QList<ShelfCard> &cards = mediaId ? shelf.matched : shelf.unmatched;
         qsizetype at = mediaId ? byMedia.value(*mediaId, -1) : (key.isEmpty() ? -1 : byKey.value(key, -1));
         if (at < 0) {
@@ -101,6 +105,10 @@ Shelf makeShelf(const QList<LibraryFile> &files, const QHash<QString, SeriesMatc
             card.title = file.name.title.isEmpty() ? QFileInfo(file.path).fileName() : file.name.title;
             card.parsedName = parsedName(file.name, file.path);
             card.offline = true;
+            const SeriesMatch match = matches.value(key);
+            card.reason = match.reason;
+            card.score = match.score;
+            card.manual = match.manual;
             cards.append(card);
             if (mediaId) {
                 byMedia.insert(*mediaId, at);
@@ -109,7 +117,7 @@ Shelf makeShelf(const QList<LibraryFile> &files, const QHash<QString, SeriesMatc
                 byKey.insert(key, at);
             }
         }
-        addFile(cards[at], file, mediaId ? &episodes[at] : nullptr);
+        addFile(cards[at], file, place.episode, mediaId ? &episodes[at] : nullptr);
     }
     for (qsizetype i = 0; i < shelf.matched.size(); ++i) {
         ShelfCard &card = shelf.matched[i];

@@ -31,6 +31,10 @@ struct ShelfCard {
     qint64 addedMs = 0;
     /// The catalogue media, the player's record; empty until known.
     QJsonObject media;
+    /// Why the series' lookup chose its media (or none), its score and whether the user chose.
+    QString reason;
+    double score = 0;
+    bool manual = false;
 
     /// "12 files · EP 1–12".
     [[nodiscard]] QString summary() const;

@@ -20,6 +20,9 @@ QVariant LocalShelfModel::data(const QModelIndex &index, int role) const
     case SummaryRole: return card.summary();
     case UnwatchedRole: return card.unwatched;
     case OfflineRole: return card.offline;
+    case ReasonRole: return card.reason;
+    case ScoreRole: return card.score;
+    case ManualRole: return card.manual;
     default: return {};
     }
 }
@@ -28,7 +31,8 @@ QHash<int, QByteArray> LocalShelfModel::roleNames() const
 {
     return {{SeriesKeyRole, "seriesKey"}, {MediaIdRole, "mediaId"},   {TitleRole, "title"},
             {ParsedNameRole, "parsedName"}, {CoverRole, "cover"},     {SummaryRole, "summary"},
-            {UnwatchedRole, "unwatched"},   {OfflineRole, "offline"}};
+            {UnwatchedRole, "unwatched"},   {OfflineRole, "offline"},   {ReasonRole, "reason"},
+            {ScoreRole, "score"},           {ManualRole, "manual"}};
 }
 
 void LocalShelfModel::setCards(QList<ShelfCard> cards)

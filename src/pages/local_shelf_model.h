@@ -22,6 +22,9 @@ public:
         SummaryRole,                       ///< "12 files · EP 1–12"
         UnwatchedRole,                     ///< episodes after the last one chosen in the player
         OfflineRole,                       ///< every file is in a folder that is not there now
+        ReasonRole,                        ///< why the lookup chose this media, or none
+        ScoreRole,                         ///< how well the media's titles fit, 0..1
+        ManualRole,                        ///< whether the user chose (or undid) the match
     };
     Q_ENUM(Role)
 

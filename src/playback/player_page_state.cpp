@@ -179,8 +179,11 @@ QString PlayerPageState::videoMessage() const
         return QStringLiteral("Not Found Media");
     if (m_finished)
         return QStringLiteral("Finished");
-    if (const QString off = EpisodeApi::notConfiguredMessage(m_record && m_record->has(QStringLiteral("anime"))); !off.isEmpty())
-        return off;  // the cause of any failure below
+    // The cause of any failure below; a source of local files plays without the service.
+    const QString off = m_source ? m_source->unavailableNote()
+                                 : EpisodeApi::notConfiguredMessage(m_record && m_record->has(QStringLiteral("anime")));
+    if (!off.isEmpty())
+        return off;
     if (!m_refusal.isEmpty())
         return m_refusal;
     if (!m_failure.isEmpty() && !player())

@@ -78,7 +78,11 @@ private slots:
             library.rescan();
             QVERIFY(settled.wait(30000));
             QCOMPARE(library.files().size(), 26);
-            QCOMPARE(library.matches().value(unmatched), (SeriesMatch{unmatched, demo.first().id, 1.0, true}));
+            const SeriesMatch chosen = library.matches().value(unmatched);
+            QCOMPARE(chosen.mediaId, std::optional<int>(demo.first().id));
+            QVERIFY(chosen.manual);
+            QCOMPARE(chosen.score, 1.0);
+            QCOMPARE(chosen.reason, QStringLiteral("chosen by you"));
             QCOMPARE(m_services.requestsTo("/graphql").size(), 0);
         }
 

@@ -291,10 +291,10 @@ private slots:
             QCOMPARE(rowsOf(state.series()).first().value("summary").toString(), QStringLiteral("3 files \u00B7 EP 1\u20133"));
 
             state.search(demo[1].romaji);
-            QVERIFY(TestEnv::waitFor([&] { return !state.searching() && !state.searchResults().isEmpty(); }));
-            const QVariantList results = state.searchResults();
+            QVERIFY(TestEnv::waitFor([&] { return !state.searching() && state.searchResults()->rowCount() > 0; }));
+            const QList<QVariantMap> results = rowsOf(state.searchResults());
             QVERIFY(std::any_of(results.begin(), results.end(),
-                                [&](const QVariant &result) { return result.toMap().value("id").toInt() == demo[1].id; }));
+                                [&](const QVariantMap &result) { return result.value("mediaId").toInt() == demo[1].id; }));
             state.matchTo(unmatched.value("seriesKey").toString(), demo[1].id);
             QCOMPARE(state.unmatched()->rowCount(), 0);
             QCOMPARE(state.series()->rowCount(), 2);

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QJsonObject>
 #include <QTest>
 #include <unistd.h>
 
@@ -171,16 +172,25 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("library.sqlite");
+        const SeriesMatch explained{"salt road|2|0", 35, 0.93, false, "title 'Salt Road' + season 2 \u2192 sequel of 31",
+                                    {{31, 0.93}, {35, 0.81}, {39, 0.4}}, {{35, 12}, {38, 0}}};
         {
             auto store = LibraryStore::open(path);
-            store->setMatch({"copper fox|0|0", 7, 1.0, true});
-            store->setMatch({"copper fox|0|0", 9, 0.9, false});
-            store->setMatch({"iron meadow|0|0", std::nullopt, 0.3, false});
-            store->setMatch({"iron meadow|0|0", 12, 0.8, false});
+            store->setMatch({"copper fox|0|0", 7, 1.0, true, {}, {}, {}});
+            store->setMatch({"copper fox|0|0", 9, 0.9, false, {}, {}, {}});
+            store->setMatch({"iron meadow|0|0", std::nullopt, 0.3, false, {}, {}, {}});
+            store->setMatch({"iron meadow|0|0", 12, 0.8, false, {}, {}, {}});
+            store->setMatch(explained);
+            store->setMedia(QJsonObject{{"id", 31}, {"title", QJsonObject{{"romaji", "Salt Road"}}}, {"episodes", 12},
+                                        {"description", "not kept"}});
         }
         auto reopened = LibraryStore::open(path);
-        QCOMPARE(reopened->matches().value("copper fox|0|0"), (SeriesMatch{"copper fox|0|0", 7, 1.0, true}));
+        QCOMPARE(reopened->matches().value("copper fox|0|0"), (SeriesMatch{"copper fox|0|0", 7, 1.0, true, {}, {}, {}}));
         QCOMPARE(reopened->matches().value("iron meadow|0|0").mediaId, std::optional<int>(12));
+        // Reason, candidates and the chain of seasons come back as they went in.
+        QCOMPARE(reopened->matches().value(explained.seriesKey), explained);
+        QCOMPARE(reopened->media().value(31),
+                 (QJsonObject{{"id", 31}, {"title", QJsonObject{{"romaji", "Salt Road"}}}, {"episodes", 12}}));
         reopened.reset();
 
         TestEnv::writeFile(path, QByteArray(4096, 'x'));

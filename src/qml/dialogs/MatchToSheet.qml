@@ -2,22 +2,32 @@ import QtQuick
 import QtQuick.Controls
 import Ketra
 
-// "Match to…": a search over the catalogue for one unmatched series; the title chosen is kept
-// as the user's own match, which later scans leave alone.
+// "Match to…": the candidates the lookup kept for a series, then a search over the catalogue;
+// the title chosen is kept as the user's own match, which later scans leave alone. A matched
+// series can have its match undone here.
 BottomSheet {
     id: sheet
     objectName: "matchToSheet"
     required property LocalLibraryState libraryState
     property string seriesKey
     property string parsedName
+    property bool matched: false
 
-    /// Opens the sheet for a series, searching for its parsed title at once.
-    function openFor(key, name, title) {
+    /// Opens the sheet for a series with the lookup's candidates; without any, it searches for
+    /// the parsed title at once.
+    function openFor(key, name, title, isMatched) {
         seriesKey = key
         parsedName = name
+        matched = isMatched === true
         field.text = title
-        libraryState.search(title)
+        libraryState.offerCandidates(key)
+        libraryState.search(libraryState.candidates.count > 0 ? "" : title)
         open()
+    }
+
+    function choose(mediaId) {
+        libraryState.matchTo(seriesKey, mediaId)
+        close()
     }
 
     Item { width: 1; height: 16 }
@@ -38,6 +48,37 @@ BottomSheet {
         font.family: Theme.fontFamily
         font.pixelSize: 13
         elide: Text.ElideRight
+    }
+    Item { width: 1; height: 8 }
+    TextButton {
+        objectName: "undoMatch"
+        x: 16
+        visible: sheet.matched
+        quiet: true
+        text: "Undo match"
+        onTapped: {
+            sheet.libraryState.undoMatch(sheet.seriesKey)
+            sheet.close()
+        }
+    }
+    Text {
+        x: 16
+        visible: sheet.libraryState.candidates.count > 0
+        topPadding: 8
+        text: "Candidates"
+        color: Theme.text
+        font.family: Theme.fontFamily
+        font.pixelSize: 15
+        font.weight: Font.Medium
+    }
+    Repeater {
+        model: sheet.libraryState.candidates
+        delegate: MatchChoiceRow {
+            objectName: "matchToCandidate_" + mediaId
+            x: 8
+            width: sheet.width - 16
+            onTapped: sheet.choose(mediaId)
+        }
     }
     Item { width: 1; height: 12 }
     TextField {
@@ -74,55 +115,11 @@ BottomSheet {
     }
     Repeater {
         model: sheet.libraryState.searchResults
-        delegate: RippleTap {
-            id: result
-            required property var modelData
-            objectName: "matchToResult_" + modelData.id
+        delegate: MatchChoiceRow {
+            objectName: "matchToResult_" + mediaId
             x: 8
             width: sheet.width - 16
-            height: 72
-            cornerRadius: 2
-            onTapped: {
-                sheet.libraryState.matchTo(sheet.seriesKey, modelData.id)
-                sheet.close()
-            }
-            Image {
-                id: resultCover
-                x: 8
-                y: 6
-                width: 43
-                height: 60
-                fillMode: Image.PreserveAspectCrop
-                source: result.modelData.cover
-                asynchronous: true
-                sourceSize: Qt.size(86, 120)
-            }
-            Column {
-                anchors.left: resultCover.right
-                anchors.leftMargin: 12
-                anchors.right: parent.right
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 4
-                Text {
-                    width: parent.width
-                    text: result.modelData.title
-                    color: Theme.text
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 15
-                    elide: Text.ElideRight
-                }
-                Text {
-                    width: parent.width
-                    text: [result.modelData.year > 0 ? result.modelData.year : "",
-                           result.modelData.romaji !== result.modelData.title ? result.modelData.romaji : ""]
-                          .filter(part => part !== "").join(" \u00B7 ")
-                    color: Theme.secondaryText
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 12
-                    elide: Text.ElideRight
-                }
-            }
+            onTapped: sheet.choose(mediaId)
         }
     }
     Item { width: 1; height: 20 }

@@ -11,6 +11,7 @@ Column {
     objectName: "localLibrary"
     readonly property alias libraryState: localState
     readonly property alias matchSheet: matchTo
+    readonly property alias seriesSheet: seriesSheet
     spacing: 12
 
     LocalLibraryState { id: localState }
@@ -113,6 +114,18 @@ Column {
         wrapMode: Text.Wrap
     }
 
+    Text {
+        objectName: "offlineNote"
+        visible: localState.catalogueOffline && (localState.series.count > 0 || localState.unmatched.count > 0)
+        width: parent.width
+        text: "Offline: matches from the last scan"
+        color: Theme.secondaryText
+        font.family: Theme.fontFamily
+        font.pixelSize: 13
+        font.italic: true
+        wrapMode: Text.Wrap
+    }
+
     Row {
         visible: localState.series.count > 0
         spacing: 8
@@ -148,7 +161,9 @@ Column {
         Repeater {
             model: localState.series
             delegate: LocalSeriesCard {
+                id: seriesCard
                 onTapped: Router.push("ketra://anime/player", localState.routeArgument(index))
+                onDetailsWanted: seriesSheet.openForRow(seriesCard, true)
             }
         }
     }
@@ -164,19 +179,23 @@ Column {
 
     Repeater {
         model: localState.unmatched
-        delegate: Rectangle {
+        delegate: RippleTap {
             id: unmatchedRow
             required property string seriesKey
             required property string title
             required property string parsedName
             required property string summary
+            required property string reason
+            required property real score
+            required property bool manual
             required property bool offline
             objectName: "unmatched_" + index
             required property int index
             width: section.width
             height: 56
-            radius: 2
+            cornerRadius: 2
             color: Theme.background
+            onTapped: seriesSheet.openForRow(unmatchedRow, false)
             Column {
                 anchors.left: parent.left
                 anchors.leftMargin: 12
@@ -210,7 +229,7 @@ Column {
                 visible: unmatchedRow.seriesKey !== ""
                 quiet: true
                 text: "Match to\u2026"
-                onTapped: matchTo.openFor(unmatchedRow.seriesKey, unmatchedRow.parsedName, unmatchedRow.title)
+                onTapped: matchTo.openFor(unmatchedRow.seriesKey, unmatchedRow.parsedName, unmatchedRow.title, false)
             }
         }
     }
@@ -224,5 +243,17 @@ Column {
     MatchToSheet {
         id: matchTo
         libraryState: localState
+    }
+
+    LocalSeriesSheet {
+        id: seriesSheet
+        property int row: -1
+        function openForRow(card, isMatched) {
+            row = card.index
+            openFor(card, isMatched)
+        }
+        onPlayWanted: Router.push("ketra://anime/player", matched ? localState.routeArgument(row)
+                                                                  : localState.unmatchedRouteArgument(row))
+        onMatchWanted: matchTo.openFor(seriesKey, parsedName, title, matched)
     }
 }

@@ -2,18 +2,32 @@ import QtQuick
 import Ketra
 
 // A series on this computer: cover, title, "12 files · EP 1–12" and how many are unwatched;
-// a series whose folder is not there now is dimmed and marked offline.
+// a series whose folder is not there now is dimmed and marked offline. The corner button (or a
+// right click) asks for the series' sheet.
 RippleTap {
     id: card
     required property int index
+    required property string seriesKey
+    required property string parsedName
+    required property string reason
+    required property real score
+    required property bool manual
     required property string title
     required property string cover
     required property string summary
     required property int unwatched
     required property bool offline
 
+    signal detailsWanted()
+
     width: 150
     height: coverBox.height + texts.height + 12
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onClicked: card.detailsWanted()
+    }
     cornerRadius: 4
     color: Theme.background
 
@@ -66,6 +80,25 @@ RippleTap {
             color: "white"
             font.family: Theme.fontFamily
             font.pixelSize: 12
+        }
+    }
+    RippleTap {
+        objectName: "seriesDetails_" + card.index
+        anchors.bottom: coverBox.bottom
+        anchors.right: coverBox.right
+        anchors.margins: 6
+        width: 28
+        height: 28
+        cornerRadius: 14
+        color: "#99000000"
+        onTapped: card.detailsWanted()
+        Text {
+            anchors.centerIn: parent
+            text: "\u22EF"
+            color: "white"
+            font.family: Theme.fontFamily
+            font.pixelSize: 16
+            font.bold: true
         }
     }
     Column {
