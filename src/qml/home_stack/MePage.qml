@@ -75,7 +75,7 @@ Column {
             title: "GitHub"
             icon: "../assets/gesture.svg"
             iconColor: Theme.icon
-            onTapped: Launchers.openChromeSafariBrowser(Settings.text("githubUrl"))
+            onTapped: Launchers.openSetting("githubUrl")
         }
 
         MeRow {
@@ -83,7 +83,7 @@ Column {
             title: "Discord"
             icon: "../assets/discord.svg"
             iconColor: "#6A7EC2"
-            onTapped: Launchers.openChromeSafariBrowser(Settings.text("discordUrl"))
+            onTapped: Launchers.openSetting("discordUrl")
         }
 
         MeRow {
