@@ -61,7 +61,7 @@ Column {
                             height: 20
                             sourceSize: Qt.size(40, 40)
                             source: "../assets/" + modelData.icon + ".svg"
-                            color: themeButton.chosen ? "white" : Theme.icon
+                            color: themeButton.chosen ? Theme.onPrimary : Theme.icon
                         }
                     }
                 }
