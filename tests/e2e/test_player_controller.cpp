@@ -5,6 +5,7 @@
 #include "core/preferences.h"
 #include "core/toast.h"
 #include "playback/player_page_state.h"
+#include "widgets/video_card_state.h"
 #include "support/headless_player.h"
 #include "support/local_server.h"
 #include "support/player_values.h"
@@ -461,6 +462,21 @@ private slots:
         QCOMPARE(state->record()->value(QStringLiteral("position")), QJsonValue(episode));
         QCOMPARE(HistoryService::getHistoryPositionById(QStringLiteral("21")), episode);
         QVERIFY(apiPaths(QStringLiteral("/kaguya-server/")).first().contains(QStringLiteral("episode_id=gogo-ep%1&").arg(episode)));
+    }
+
+    void aLatestReleaseCardOpensItsOwnEpisode()
+    {
+        // The card says "EP3", the history 4: the card's episode wins, neither the lowest nor the history's.
+        m_prefs->setValue(QStringLiteral("history"), QString::fromUtf8(toJson(QJsonArray{anilistRecord(21, {{QStringLiteral("position"), 4}})})));
+        const MediaRecordPtr record = MediaRecord::create(enimeRecord());
+        VideoCardState card;
+        card.setRecord(record.data());
+        QCOMPARE(card.releasedEpisode(), QStringLiteral("EP3"));
+        const int pos = card.routeArgument().value(QStringLiteral("pos")).toInt();
+        const auto state = HeadlessPlayer::start(enimeRecord(), pos);
+        QVERIFY(playing(*state));
+        QCOMPARE(state->currentEpisodeNumber(), 3);
+        QCOMPARE(field(state->currentEpisode(), &Episode::name), QStringLiteral("Chapter 3"));
     }
 
     void unreadableHistoryDoesNotStopPlayback()
