@@ -8,6 +8,7 @@
 #include "core/media_record.h"
 #include "core/theme_manager.h"
 #include "core/theme_state.h"
+#include "core/toast.h"
 #include "pages/library_page_state.h"
 #include "support/account_test_base.h"
 #include "support/app_window.h"
@@ -138,8 +139,34 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return text(QStringLiteral("anilistNote")) == u"Waiting for the browser…"_qs; }));
         QuickItems::clickAt(m_window, find(QStringLiteral("anilistPaste")));
         QVERIFY(TestEnv::waitFor([&] { return shows(QStringLiteral("pinField")); }));
-        QTest::keyClick(m_window, Qt::Key_Escape);
-        QVERIFY(TestEnv::waitFor([&] { return !shows(QStringLiteral("pinField")); }));
+
+        // The dialog's button opens the pin flow's authorize page.
+        m_browserAt.clear();
+        QuickItems::clickAt(m_window, find(QStringLiteral("pinGetToken")));
+        QVERIFY(TestEnv::waitFor([&] { return !m_browserAt.isEmpty(); }));
+        QVERIFY(m_browserAt.query(QUrl::FullyDecoded).contains(u"redirect_uri=" + AnilistAccount::pinUrl().toString()));
+
+        // A refused token: the dialog stays, with the reason, until the next try.
+        find(QStringLiteral("pinField"))->setProperty("text", QStringLiteral("not-a-token"));
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QVERIFY(TestEnv::waitFor([&] { return shows(QStringLiteral("pinError")); }));
+        QCOMPARE(text(QStringLiteral("pinError")), QStringLiteral("AniList refused this token"));
+        QVERIFY(shows(QStringLiteral("pinField")));
+        shoot(QStringLiteral("pin-dialog-refused"));
+        find(QStringLiteral("pinField"))->setProperty("text", QString::fromUtf8(issueToken()));
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QVERIFY(TestEnv::waitFor([&] { return !shows(QStringLiteral("pinField")) && m_account->signedIn(); }));
+        QCoro::waitFor(m_account->forget());
+
+        // No client id: the row says which setting is missing and no browser opens.
+        settings({{"anilistClientId", ""}});
+        m_browserAt.clear();
+        QuickItems::clickAt(m_window, find(QStringLiteral("anilistSignIn")));
+        QVERIFY(TestEnv::waitFor([&] {
+            return Toasts::instance()->lastMessage() == QLatin1String("Sign-in is not set up: fill the setting \"anilistClientId\"");
+        }));
+        shoot(QStringLiteral("sign-in-not-set-up"));
+        QCOMPARE(m_browserAt, QUrl());
     }
 
     void signedInRowShowsAvatarAndName()
