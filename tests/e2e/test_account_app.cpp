@@ -337,7 +337,7 @@ private slots:
 
         // The library shows each status once, and the custom list after them under its name.
         LibraryPageState library;
-        TestEnv::run(library.load());
+        TestEnv::awaited(library.load());
         const QVariantList lists = library.lists();
         QCOMPARE(lists.size(), 7);
         int counted = 0;
