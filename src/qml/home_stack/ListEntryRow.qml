@@ -3,7 +3,7 @@ import Ketra
 
 // One list entry: the cover, the title, progress "7 / 12" and the score. A tap opens the title's
 // detail page; "Edit" asks the list to open its editor on this entry.
-RippleTap {
+Item {
     id: row
     required property int index
     required property QtObject record
@@ -15,9 +15,13 @@ RippleTap {
 
     signal editRequested(int row)
 
-    cornerRadius: 2
-    color: Theme.background
-    onTapped: Router.push("ketra://anime/detail", row.record)
+    RippleTap {
+        objectName: "entryOpen"
+        anchors.fill: parent
+        cornerRadius: 2
+        color: Theme.background
+        onTapped: Router.push("ketra://anime/detail", row.record)
+    }
 
     Image {
         id: coverImage
@@ -72,8 +76,6 @@ RippleTap {
     TextButton {
         id: editButton
         objectName: "entryEdit"
-        parent: row
-        z: 2
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
