@@ -25,7 +25,11 @@ ThemedDialog {
         field.forceActiveFocus()
     }
     onApplied: send()
-    Component.onCompleted: standardButton(Dialog.Apply).text = "Sign in"
+    Component.onCompleted: {
+        const apply = standardButton(Dialog.Apply)
+        if (apply)
+            apply.text = "Sign in"
+    }
 
     Connections {
         target: AnilistAccount
