@@ -34,9 +34,16 @@ void registerAccountPages(ServiceHost &host, DemoAccounts &accounts)
         const QString clientId = request.queryValue(QStringLiteral("client_id"));
         if (clientId.isEmpty() || request.queryValue(QStringLiteral("response_type")) != QLatin1String("token"))
             return ServiceResponse::text("client_id and response_type=token are required", 400);
-        const QString target = clients->value(clientId, pin);
+        // A client redirects to the address it registered, or to the pin page when it asks for it.
+        const QString registered = clients->value(clientId, pin);
+        const QString asked = request.queryValue(QStringLiteral("redirect_uri"));
+        if (!asked.isEmpty() && asked != registered && asked != pin)
+            return ServiceResponse::text("redirect_uri is not the client's", 400);
+        const QString target = asked.isEmpty() ? registered : asked;
+        const QString state = request.queryValue(QStringLiteral("state"));
         if (request.method == "POST")
-            return redirect(target + QStringLiteral("#access_token=%1&token_type=Bearer&expires_in=31536000").arg(self->issueToken()));
+            return redirect(target + QStringLiteral("#access_token=%1&token_type=Bearer&expires_in=31536000").arg(self->issueToken())
+                            + (state.isEmpty() ? QString() : QStringLiteral("&state=") + QString::fromUtf8(QUrl::toPercentEncoding(state))));
         return page("Authorize", "<h1>Ketra wants to use your account</h1><p>Client " + escaped(clientId)
                                      + "</p><form method=\"post\"><button id=\"authorize\" type=\"submit\">Authorize</button></form>");
     });
@@ -60,7 +67,8 @@ void registerAccountPages(ServiceHost &host, DemoAccounts &accounts)
         return ServiceResponse::json("{}");
     });
     host.handle(QStringLiteral("/test/anilist/list"), [self](const ServiceRequest &request) {
-        self->fillList(request.queryValue(QStringLiteral("count")).toInt());
+        self->fillList(request.queryValue(QStringLiteral("count")).toInt(), request.queryValue(QStringLiteral("custom")),
+                       request.queryValue(QStringLiteral("customCount")).toInt());
         return ServiceResponse::json("{}");
     });
 }

@@ -112,7 +112,9 @@ std::optional<int> userOf(const DemoAccounts &accounts, const ServiceRequest &re
 void registerCatalogueEndpoint(ServiceHost &host, const CatalogueObjects &objects, DemoAccounts &accounts)
 {
     const auto executor = std::make_shared<GqlExecutor>();
-    registerCatalogueSchema(*executor, objects, [] { return QDateTime::currentSecsSinceEpoch(); });
+    // One instant per request: an airing entry met twice in an answer tells one time until airing.
+    const ServiceHost *clock = &host;
+    registerCatalogueSchema(*executor, objects, [clock] { return clock->now(); });
     registerListSchema(*executor, accounts, objects);
     const auto limit = std::make_shared<RateLimit>();
     registerRateLimitControl(host, *limit);

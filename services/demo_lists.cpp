@@ -39,6 +39,9 @@ DemoAccounts::DemoAccounts(const CatalogueObjects &objects, std::function<qint64
                                                                     : std::min(episodes, 1 + i);
         const int id = m_nextEntryId++;
         m_entries[id] = {id, kViewerId, title.id, status, (i % 2) ? 70 + i : 0, progress, 0, start + i * 3600, start};
+        // Two titles are in a custom list of their own as well, as AniList lets a user keep them.
+        if (i == 2 || i == 5)
+            m_entries[id].customLists.append(QStringLiteral("Favourites"));
     }
 }
 
@@ -105,7 +108,7 @@ QList<DemoListEntry> DemoAccounts::entries(int userId) const
     return out;
 }
 
-void DemoAccounts::fillList(int count)
+void DemoAccounts::fillList(int count, const QString &customList, int customCount)
 {
     std::erase_if(m_entries, [](const auto &item) { return item.second.userId == kViewerId; });
     const QList<DemoTitle> &titles = m_objects.catalogue().titles();
@@ -116,6 +119,8 @@ void DemoAccounts::fillList(int count)
         const DemoTitle &title = titles.at(i % titles.size());
         const int progress = std::min(i % 13, title.episodes.value_or(i % 13));
         m_entries[id] = {id, kViewerId, title.id, kStatuses.at(i % kStatuses.size()), i % 101, progress, 0, start + i, start};
+        if (i < customCount)
+            m_entries[id].customLists.append(customList);
     }
 }
 
@@ -188,8 +193,16 @@ QJsonObject collection(const DemoAccounts &accounts, int userId, const QJsonObje
     const int chunk = std::max(1, arguments.value("chunk").toInt(1));
     const qsizetype first = qsizetype(chunk - 1) * perChunk;
     QHash<QString, QJsonArray> byStatus;
-    for (qsizetype i = first; i < std::min(all.size(), first + perChunk); ++i)
+    QStringList customNames;
+    QHash<QString, QJsonArray> byCustomList;
+    for (qsizetype i = first; i < std::min(all.size(), first + perChunk); ++i) {
         byStatus[all.at(i).status].append(accounts.listObject(all.at(i)));
+        for (const QString &name : all.at(i).customLists) {
+            if (!customNames.contains(name))
+                customNames.append(name);
+            byCustomList[name].append(accounts.listObject(all.at(i)));
+        }
+    }
     QJsonArray lists;
     for (const QString &status : kStatuses) {
         if (!byStatus.contains(status))
@@ -198,6 +211,11 @@ QJsonObject collection(const DemoAccounts &accounts, int userId, const QJsonObje
                                  {"status", status}, {"isCustomList", false}, {"isSplitCompletedList", false},
                                  {"entries", byStatus.value(status)}});
     }
+    // Custom lists come after the status lists; their entries keep their own status.
+    for (const QString &name : customNames)
+        lists.append(QJsonObject{{"__typename", "MediaListGroup"}, {"name", name}, {"status", QJsonValue::Null},
+                                 {"isCustomList", true}, {"isSplitCompletedList", false},
+                                 {"entries", byCustomList.value(name)}});
     return {{"__typename", "MediaListCollection"},
             {"lists", lists},
             {"user", accounts.viewer(userId)},

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <optional>
@@ -21,6 +22,8 @@ struct DemoListEntry {
     int repeat = 0;
     qint64 updatedAt = 0;
     qint64 createdAt = 0;
+    /// The user's custom lists that hold the entry too.
+    QStringList customLists = {};
 };
 
 /// A demo user of the AniList stand-in.
@@ -54,8 +57,9 @@ public:
     [[nodiscard]] QList<DemoListEntry> entries(int userId) const;
     /// Sets the demo viewer's score format ("POINT_100", "POINT_10_DECIMAL", ...).
     void setScoreFormat(const QString &format) { m_users[kViewerId].scoreFormat = format; }
-    /// Fills the demo viewer's list with `count` entries over every status (tests of size).
-    void fillList(int count);
+    /// Fills the demo viewer's list with `count` entries over every status (tests of size); the
+    /// first `customCount` of them are in the custom list `customList` too.
+    void fillList(int count, const QString &customList = {}, int customCount = 0);
     /// Creates or changes an entry (AniList's SaveMediaListEntry); a fault text on failure.
     std::variant<DemoListEntry, QString> save(int userId, const QJsonObject &arguments);
     /// Removes an entry of the user; false when there is none with that id.

@@ -14,7 +14,19 @@ void registerDemoServices(ServiceHost &host)
     // Made once and kept for the process: the handlers refer to them.
     static const DemoCatalogue catalogue(QDate::currentDate());
     static const CatalogueObjects objects(catalogue, host.baseUrl());
-    const auto now = [] { return QDateTime::currentSecsSinceEpoch(); };
+    // Tests may make the clock move at every reading ("/test/clock?tick=N"): an answer must then
+    // still be of one instant.
+    static qint64 tick = 0;
+    static qint64 ahead = 0;
+    host.setClock([] {
+        ahead += tick;
+        return QDateTime::currentSecsSinceEpoch() + ahead;
+    });
+    host.handle(QStringLiteral("/test/clock"), [](const ServiceRequest &request) {
+        tick = request.queryValue(QStringLiteral("tick")).toLongLong();
+        return ServiceResponse::json("{}");
+    });
+    const auto now = [&host] { return host.now(); };
     static DemoAccounts accounts(objects, now);
     registerCatalogueEndpoint(host, objects, accounts);
     registerAccountPages(host, accounts);

@@ -75,6 +75,7 @@ void ServiceHost::dispatch(const QHttpServerRequest &request, QHttpServerRespond
     req.body = request.body();
     log(req);
 
+    m_instant = m_clock();
     ServiceResponse response = ServiceResponse::notFound();
     bool handled = false;
     for (const auto &[prefix, handler] : std::as_const(m_handlers)) {
@@ -86,6 +87,7 @@ void ServiceHost::dispatch(const QHttpServerRequest &request, QHttpServerRespond
     }
     if (!handled)
         response = serveStaticFile(m_dataDir, req);
+    m_instant.reset();
 
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
     responder.writeHeader("Content-Type", response.contentType);

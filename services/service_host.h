@@ -1,8 +1,11 @@
 #pragma once
 #include "service_types.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QHttpServer>
+#include <functional>
+#include <optional>
 
 /// An HTTP server on 127.0.0.1 that logs every request as one JSON line and dispatches by
 /// path prefix; whatever no handler takes is served from the data directory (with ranges).
@@ -16,6 +19,11 @@ public:
     quint16 listen(quint16 port);
     [[nodiscard]] QString dataDir() const { return m_dataDir; }
     [[nodiscard]] QString baseUrl() const { return m_baseUrl; }
+    /// The clock in seconds since the epoch; the system's unless set.
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    /// The instant of the request being answered, the clock read once as it came, so that one
+    /// answer is of one instant as a real service's is; between requests, the clock itself.
+    [[nodiscard]] qint64 now() const { return m_instant ? *m_instant : m_clock(); }
 
 private:
     void dispatch(const QHttpServerRequest &request, QHttpServerResponder &&responder);
@@ -26,4 +34,6 @@ private:
     QString m_baseUrl;
     QFile m_log;
     QList<std::pair<QString, ServiceHandler>> m_handlers;
+    std::function<qint64()> m_clock = [] { return QDateTime::currentSecsSinceEpoch(); };
+    std::optional<qint64> m_instant;
 };

@@ -1,6 +1,7 @@
 #include "account/anilist_account.h"
 #include "account/account_documents.h"
 #include "account/list_change_queue.h"
+#include "account/list_groups.h"
 #include "account/loopback_redirect.h"
 #include "account/token_keyring.h"
 #include "catalogue/cache_store.h"
@@ -9,6 +10,7 @@
 #include "core/instances.h"
 #include "core/log.h"
 #include "core/preferences.h"
+#include "core/setting_check.h"
 #include "net/launchers.h"
 #include "core/toast.h"
 
@@ -78,18 +80,37 @@ AnilistAccount::~AnilistAccount()
     closeStore();
 }
 
-QUrl AnilistAccount::authorizeUrl()
+QUrl AnilistAccount::authorizeUrl(const QString &state, const QUrl &redirect)
 {
     QUrl url(AppConfig::value(QStringLiteral("anilistAuthorizeUrl")).toString(kDefaultAuthorize));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("client_id"), AppConfig::text(QStringLiteral("anilistClientId")));
     query.addQueryItem(QStringLiteral("response_type"), QStringLiteral("token"));
+    if (!redirect.isEmpty())
+        query.addQueryItem(QStringLiteral("redirect_uri"), QString::fromUtf8(QUrl::toPercentEncoding(redirect.toString())));
+    if (!state.isEmpty())
+        query.addQueryItem(QStringLiteral("state"), state);
     url.setQuery(query);
     return url;
 }
 
+QUrl AnilistAccount::pinUrl()
+{
+    const QUrl authorize(AppConfig::value(QStringLiteral("anilistAuthorizeUrl")).toString(kDefaultAuthorize));
+    return authorize.resolved(QUrl(QStringLiteral("pin")));
+}
+
+void AnilistAccount::openPinPage()
+{
+    if (requireSetting(QStringLiteral("anilistClientId"), QStringLiteral("Sign-in")))
+        m_openBrowser(authorizeUrl({}, pinUrl()));
+}
+
 void AnilistAccount::signIn()
 {
+    if (!requireSetting(QStringLiteral("anilistClientId"), QStringLiteral("Sign-in")))
+        return;
+    setSignInError({});
     m_redirect = std::make_unique<LoopbackRedirect>();
     const auto port = quint16(AppConfig::number(QStringLiteral("anilistRedirectPort"), 0));
     if (!m_redirect->listen(port)) {
@@ -101,10 +122,11 @@ void AnilistAccount::signIn()
             [this](const QString &token) { spawn(afterRedirect(token)); });
     connect(m_redirect.get(), &LoopbackRedirect::failed, this, [this](const QString &reason) {
         setSigningIn(false);
+        setSignInError(reason);
         showPrimaryToast(reason);
     });
     setSigningIn(true);
-    if (!m_openBrowser(authorizeUrl()))
+    if (!m_openBrowser(authorizeUrl(m_redirect->state())))
         setSigningIn(false);
 }
 
@@ -115,12 +137,21 @@ QCoro::Task<> AnilistAccount::afterRedirect(QString token)
 
 void AnilistAccount::signInWithToken(const QString &token)
 {
+    setSignInError({});
     spawn(afterRedirect(token.trimmed()));
 }
 
 void AnilistAccount::signOut()
 {
     spawn(forget());
+}
+
+void AnilistAccount::setSignInError(const QString &text)
+{
+    if (m_signInError == text)
+        return;
+    m_signInError = text;
+    emit changed();
 }
 
 void AnilistAccount::setSigningIn(bool value)
@@ -163,7 +194,22 @@ ListChangeQueue &AnilistAccount::queue()
 
 QCoro::Task<std::optional<QJsonArray>> AnilistAccount::loadLists()
 {
+    const std::optional<QJsonArray> groups = co_await loadListGroups();
+    if (!groups)
+        co_return std::nullopt;
     QJsonArray entries;
+    for (const QJsonValue &group : *groups) {
+        if (group[QStringLiteral("isCustomList")].toBool())
+            continue;  // its entries are in their status lists too
+        for (const QJsonValue &entry : group[QStringLiteral("entries")].toArray())
+            entries.append(entry);
+    }
+    co_return entries;
+}
+
+QCoro::Task<std::optional<QJsonArray>> AnilistAccount::loadListGroups()
+{
+    ListGroups groups;
     const int userId = m_userId;
     for (int chunk = 1; userId != 0; ++chunk) {
         const QJsonObject variables{{QStringLiteral("userId"), userId}, {QStringLiteral("chunk"), chunk},
@@ -172,12 +218,10 @@ QCoro::Task<std::optional<QJsonArray>> AnilistAccount::loadLists()
         if (!result.data || m_userId != userId)
             co_return std::nullopt;
         const QJsonObject collection = result.data->value(QStringLiteral("MediaListCollection")).toObject();
-        for (const QJsonValue &list : collection.value(QStringLiteral("lists")).toArray()) {
-            for (const QJsonValue &entry : list.toObject().value(QStringLiteral("entries")).toArray())
-                entries.append(entry);
-        }
+        for (const QJsonValue &list : collection.value(QStringLiteral("lists")).toArray())
+            groups.add(list.toObject());
         if (!collection.value(QStringLiteral("hasNextChunk")).toBool())
-            co_return entries;
+            co_return groups.all();
     }
     co_return std::nullopt;
 }
@@ -290,7 +334,10 @@ QCoro::Task<bool> AnilistAccount::adoptToken(QString token)
     if (user.value(QStringLiteral("id")).toInt() == 0) {
         if (!refusesToken(viewer))  // a refusal was told and cleared already
             co_await forget();
-        showPrimaryToast(QStringLiteral("AniList sign-in failed"));
+        const QString reason = refusesToken(viewer) ? QStringLiteral("AniList refused this token")
+                                                    : QStringLiteral("AniList sign-in failed");
+        setSignInError(reason);
+        showPrimaryToast(reason);
         co_return false;
     }
     const int previous = Instances::sp()->value(kUserKey).toInt();

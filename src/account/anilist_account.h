@@ -32,6 +32,7 @@ class AnilistAccount : public QObject
     Q_PROPERTY(QString scoreFormat READ scoreFormat NOTIFY changed)
     Q_PROPERTY(bool sessionOnly READ sessionOnly NOTIFY changed)
     Q_PROPERTY(int pendingChanges READ pendingChanges NOTIFY pendingChangesChanged)
+    Q_PROPERTY(QString signInError READ signInError NOTIFY changed)
 
 public:
     static AnilistAccount *instance();
@@ -50,10 +51,19 @@ public:
     /// List changes waiting for AniList to be reachable.
     [[nodiscard]] int pendingChanges() const;
 
-    /// The authorize page of the settings with this client's id and `response_type=token`.
-    [[nodiscard]] static QUrl authorizeUrl();
-    /// Opens the browser at the authorize page and listens for the redirect.
+    /// Why the last sign-in failed; empty once another one starts or succeeds.
+    [[nodiscard]] QString signInError() const { return m_signInError; }
+
+    /// The authorize page of the settings with this client's id, `response_type=token` and, when
+    /// given, the `state` the redirect must bring back and the page AniList redirects to.
+    [[nodiscard]] static QUrl authorizeUrl(const QString &state = {}, const QUrl &redirect = {});
+    /// AniList's page that shows the token to copy (the pin flow's redirect).
+    [[nodiscard]] static QUrl pinUrl();
+    /// Opens the browser at the authorize page and listens for the redirect; with no client id
+    /// set, only a toast says so.
     Q_INVOKABLE void signIn();
+    /// Opens the browser at the authorize page of the pin flow, whose page shows the token.
+    Q_INVOKABLE void openPinPage();
     /// The pin flow: a token the user pasted.
     Q_INVOKABLE void signInWithToken(const QString &token);
     Q_INVOKABLE void signOut();
@@ -68,8 +78,12 @@ public:
     QCoro::Task<GraphQLResult> request(QString document, QJsonObject variables, FetchPolicy policy);
 
     /// Every entry of the viewer's anime list, read in chunks of 500, network first; each a
-    /// MediaList object with its media. Nothing when signed out or nothing could be read.
+    /// MediaList object with its media, once (custom lists left out). Nothing when signed out or
+    /// nothing could be read.
     QCoro::Task<std::optional<QJsonArray>> loadLists();
+    /// The viewer's lists as AniList groups them: the status lists, then the custom lists, each a
+    /// MediaListGroup ("name", "status", "isCustomList", "entries") joined over the chunks.
+    QCoro::Task<std::optional<QJsonArray>> loadListGroups();
     /// The viewer's entry of a title (network first); null when it is on no list.
     QCoro::Task<std::optional<QJsonObject>> listEntry(int mediaId);
     /// Sends a change of the list; one that cannot reach AniList waits in the queue (as do all
@@ -108,6 +122,7 @@ private:
     void openStore();
     void closeStore();
     void setSigningIn(bool value);
+    void setSignInError(const QString &text);
     QCoro::Task<> afterRedirect(QString token);
     /// Sends one change; the status of the exchange (0 when unreachable) and the saved entry.
     QCoro::Task<std::pair<int, std::optional<QJsonObject>>> send(const ListChange &change);
@@ -126,4 +141,5 @@ private:
     QString m_scoreFormat;
     bool m_sessionOnly = false;
     bool m_signingIn = false;
+    QString m_signInError;
 };

@@ -4,7 +4,9 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QRandomGenerator>
 #include <QUrlQuery>
+#include <array>
 
 namespace {
 const QByteArray kCallbackPage = R"(<!doctype html><html><head><meta charset="utf-8"><title>Ketra</title></head>
@@ -13,6 +15,14 @@ fetch('/callback', {method: 'POST', headers: {'Content-Type': 'application/x-www
                     body: location.hash.slice(1)})
   .then(function () { document.getElementById('state').textContent = 'Signed in. You can close this page.'; });
 </script></body></html>)";
+
+// 128 random bits, in a form that needs no escaping in an address.
+QString randomState()
+{
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->generate(words.begin(), words.end());
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words.data()), sizeof words).toHex());
+}
 
 void answer(QHttpServerResponder &responder, QHttpServerResponder::StatusCode status, const QByteArray &type,
             const QByteArray &body)
@@ -46,6 +56,7 @@ bool LoopbackRedirect::listen(quint16 port)
         m_server.reset();
         return false;
     }
+    m_state = randomState();
     m_timeout.start();
     return true;
 }
@@ -67,7 +78,12 @@ void LoopbackRedirect::dispatch(const QHttpServerRequest &request, QHttpServerRe
         answer(responder, QHttpServerResponder::StatusCode::Forbidden, "text/plain", "Forbidden");
         return;
     }
-    const QString token = QUrlQuery(QString::fromUtf8(request.body())).queryItemValue(QStringLiteral("access_token"), QUrl::FullyDecoded);
+    const QUrlQuery fields(QString::fromUtf8(request.body()));
+    if (fields.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != m_state) {
+        answer(responder, QHttpServerResponder::StatusCode::Forbidden, "text/plain", "Forbidden");
+        return;
+    }
+    const QString token = fields.queryItemValue(QStringLiteral("access_token"), QUrl::FullyDecoded);
     answer(responder, QHttpServerResponder::StatusCode::Ok, "text/plain", "OK");
     // The server goes after this answer has left.
     QMetaObject::invokeMethod(this, [this, token] {
@@ -85,4 +101,5 @@ void LoopbackRedirect::close()
     if (m_server)
         m_server.release()->deleteLater();
     m_port = 0;
+    m_state.clear();
 }

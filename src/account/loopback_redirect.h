@@ -9,7 +9,8 @@ class QHttpServerResponder;
 
 /// The sign-in's way back from the browser: a listener on 127.0.0.1 only, for one sign-in and
 /// at most five minutes. GET "/callback" answers a small page whose script posts the address's
-/// fragment (where AniList puts the token) back to "/callback"; that POST ends the listening.
+/// fragment (where AniList puts the token) back to "/callback"; that POST ends the listening when
+/// it carries the `state` this listener made, so another page cannot sign the user in.
 class LoopbackRedirect : public QObject
 {
     Q_OBJECT
@@ -22,6 +23,8 @@ public:
     bool listen(quint16 port);
     [[nodiscard]] quint16 port() const { return m_port; }
     [[nodiscard]] bool isListening() const { return m_server != nullptr; }
+    /// The random value the authorize address sends and the callback must bring back; new per listen().
+    [[nodiscard]] QString state() const { return m_state; }
     /// How long the listener waits for the browser.
     static constexpr int kTimeoutMs = 5 * 60 * 1000;
 
@@ -36,5 +39,6 @@ private:
 
     std::unique_ptr<QHttpServer> m_server;
     quint16 m_port = 0;
+    QString m_state;
     QTimer m_timeout;
 };

@@ -50,7 +50,9 @@ ThemeData ThemeManager::getThemeData(bool isDark)
 {
     ThemeData t;
     t.dark = isDark;
-    t.primary = argb(0xFF6668AB);
+    // The dark theme's primary is a lighter tone of the same hue: dark text on it, and it as text
+    // on the dark page, both stay readable.
+    t.primary = argb(isDark ? 0xFF8E90D0 : 0xFF6668AB);
     t.secondary = argb(0xFFFF9881);
     t.onSecondary = Qt::black;
     t.primaryVariant = argb(0xFF3700B3);
@@ -83,7 +85,7 @@ ThemeData ThemeManager::getThemeData(bool isDark)
         t.secondaryVariant = argb(0xFF018786);
         t.pageBackground = argb(0xFFF1F2F7);
         t.text = argb(0xDD000000);
-        t.secondaryText = argb(0x8A000000);
+        t.secondaryText = argb(0x99000000);
         t.disabled = argb(0x61000000);
         t.icon = argb(0x8A000000);
         t.divider = argb(0x1F000000);

@@ -1,6 +1,7 @@
 #include "net/launchers.h"
 #include "core/app_config.h"
 #include "core/log.h"
+#include "core/setting_check.h"
 #include "core/web_address.h"
 
 #include "core/guard.h"
@@ -38,6 +39,11 @@ bool Launchers::openChromeSafariBrowser(const QString &url)
         return true;
     qCWarning(lcUi).noquote() << "openChromeSafariBrowser error: " + error;
     return false;
+}
+
+bool Launchers::openSetting(const QString &key)
+{
+    return requireSetting(key, QStringLiteral("This link")) && openChromeSafariBrowser(AppConfig::text(key));
 }
 
 QUrl Launchers::groupCardUrl()
@@ -86,5 +92,9 @@ QCoro::Task<> Launchers::openGroup()
 
 void Launchers::launchQQ()
 {
+    for (const QString &key : {QStringLiteral("qqGroupNumber"), QStringLiteral("qqJoinPageUrl"), QStringLiteral("qqJoinKey")}) {
+        if (!requireSetting(key, QStringLiteral("This link")))
+            return;
+    }
     spawn(openGroup());
 }

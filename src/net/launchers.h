@@ -19,8 +19,12 @@ public:
     /// Opens an http or https address (leading blanks ignored) in the default browser; false and
     /// one "openChromeSafariBrowser error: " line for anything else or when the desktop refuses.
     Q_INVOKABLE bool openChromeSafariBrowser(const QString &url);
+    /// Opens the address the setting `key` holds; an empty setting opens nothing and a toast
+    /// names it. False when nothing was opened.
+    Q_INVOKABLE bool openSetting(const QString &key);
     /// Opens the chat group's card where the desktop has a handler for its scheme, else its web
-    /// join page. Returns at once; the desktop is asked in the background.
+    /// join page. Returns at once; the desktop is asked in the background. With a setting of the
+    /// group empty, only a toast names it.
     Q_INVOKABLE void launchQQ();
 
     /// The group-card link and the web join page, from the settings.

@@ -1,5 +1,6 @@
 #include "pages/library_page_state.h"
 #include "account/anilist_account.h"
+#include "account/list_statuses.h"
 #include "core/guard.h"
 
 #include <QPointer>
@@ -7,9 +8,7 @@
 namespace {
 // Changes come in bursts (a flush of the queue): one reload after the last of them.
 constexpr int kReloadDelayMs = 200;
-const QList<std::pair<QString, QString>> kLists{{"CURRENT", "Watching"}, {"PLANNING", "Planning"},
-                                                {"COMPLETED", "Completed"}, {"PAUSED", "Paused"},
-                                                {"DROPPED", "Dropped"}, {"REPEATING", "Rewatching"}};
+const QString kCustomPrefix = QStringLiteral("custom:");
 }
 
 LibraryPageState::LibraryPageState(QObject *parent)
@@ -27,8 +26,12 @@ LibraryPageState::LibraryPageState(QObject *parent)
 QVariantList LibraryPageState::lists() const
 {
     QVariantList out;
-    for (const auto &[status, name] : kLists)
-        out.append(QVariantMap{{"status", status}, {"name", name}, {"count", m_byStatus.value(status).size()}});
+    for (const ListStatus &status : listStatuses())
+        out.append(QVariantMap{{"status", status.key}, {"name", status.listName}, {"count", m_byStatus.value(status.key).size()},
+                               {"custom", false}});
+    for (const QString &name : m_customLists)
+        out.append(QVariantMap{{"status", kCustomPrefix + name}, {"name", name},
+                               {"count", m_byStatus.value(kCustomPrefix + name).size()}, {"custom", true}});
     return out;
 }
 
@@ -39,6 +42,12 @@ void LibraryPageState::setStatus(const QString &status)
     m_status = status;
     m_model.setEntries(m_byStatus.value(m_status));
     emit listsChanged();
+}
+
+void LibraryPageState::edit(ListEditorState *editor, int row)
+{
+    if (editor && row >= 0 && row < m_model.rowCount())
+        editor->edit(m_model.data(m_model.index(row), ListEntryModel::RecordRole).value<QObject *>(), m_model.entryAt(row));
 }
 
 void LibraryPageState::loadData()
@@ -67,7 +76,7 @@ QCoro::Task<> LibraryPageState::load()
     const int userId = account->userId();
     const int generation = m_generation;
     QPointer<LibraryPageState> self(this);
-    const std::optional<QJsonArray> entries = co_await account->loadLists();
+    const std::optional<QJsonArray> groups = co_await account->loadListGroups();
     if (!self || m_generation != generation)
         co_return;  // signed out meanwhile: that load is no longer this state's
     m_loading = false;
@@ -75,8 +84,8 @@ QCoro::Task<> LibraryPageState::load()
         emit loadingChanged();
         co_return;  // another account by now: its lists are not these
     }
-    if (entries)
-        setEntries(*entries);
+    if (groups)
+        setGroups(*groups);
     else
         m_error = QStringLiteral("Cannot reach AniList");
     emit loadingChanged();
@@ -84,11 +93,22 @@ QCoro::Task<> LibraryPageState::load()
         m_reloadTimer.start();
 }
 
-void LibraryPageState::setEntries(const QJsonArray &entries)
+void LibraryPageState::setGroups(const QJsonArray &groups)
 {
     m_byStatus.clear();
-    for (const QJsonValue &entry : entries)
-        m_byStatus[entry.toObject().value(QStringLiteral("status")).toString()].append(entry.toObject());
+    m_customLists.clear();
+    for (const QJsonValue &value : groups) {
+        const QJsonObject group = value.toObject();
+        QString key = group.value(QStringLiteral("status")).toString();
+        if (group.value(QStringLiteral("isCustomList")).toBool()) {
+            const QString name = group.value(QStringLiteral("name")).toString();
+            if (!m_customLists.contains(name))
+                m_customLists.append(name);
+            key = kCustomPrefix + name;
+        }
+        for (const QJsonValue &entry : group.value(QStringLiteral("entries")).toArray())
+            m_byStatus[key.isEmpty() ? entry[QStringLiteral("status")].toString() : key].append(entry.toObject());
+    }
     m_model.updateEntries(m_byStatus.value(m_status));
     emit listsChanged();
 }
@@ -100,6 +120,7 @@ void LibraryPageState::clear()
     m_loading = false;
     m_reloadAfterLoad = false;
     m_byStatus.clear();
+    m_customLists.clear();
     m_error.clear();
     m_model.setEntries({});
     emit listsChanged();

@@ -1,4 +1,5 @@
 #pragma once
+#include "pages/list_editor_state.h"
 #include "pages/list_entry_model.h"
 
 #include <QCoro/QCoroTask>
@@ -8,7 +9,8 @@
 #include <QtQml/qqmlregistration.h>
 
 /// The state of the Library tab's AniList section: the viewer's lists by status with their
-/// counts, and the entries of the chosen one. Signed out, it holds nothing.
+/// counts, then the custom lists under their own names, and the entries of the chosen one.
+/// Signed out, it holds nothing.
 class LibraryPageState : public QObject
 {
     Q_OBJECT
@@ -24,18 +26,21 @@ public:
 
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] QString error() const { return m_error; }
-    /// One map a status, in AniList's order: "status", "name" ("Watching", ...), "count".
+    /// One map a list: "status" (the status, or "custom:" and the name of a custom list), "name"
+    /// ("Watching", ..., a custom list's own), "count" and "custom"; the statuses first.
     [[nodiscard]] QVariantList lists() const;
     [[nodiscard]] QString status() const { return m_status; }
     void setStatus(const QString &status);
     [[nodiscard]] ListEntryModel *entries() { return &m_model; }
 
+    /// Sets `editor` to the entry of `row` of the chosen list, shown at once.
+    Q_INVOKABLE void edit(ListEditorState *editor, int row);
     /// Reads the lists (network first).
     Q_INVOKABLE void loadData();
     QCoro::Task<> load();
-    /// Takes a list answer: entries as AnilistAccount::loadLists gives them. Rows already
+    /// Takes a list answer: groups as AnilistAccount::loadListGroups gives them. Rows already
     /// shown stay until the answer replaces them, so a reload never empties the list.
-    void setEntries(const QJsonArray &entries);
+    void setGroups(const QJsonArray &groups);
 
 signals:
     void loadingChanged();
@@ -48,6 +53,7 @@ private:
 
     ListEntryModel m_model;
     QHash<QString, QList<QJsonObject>> m_byStatus;
+    QStringList m_customLists;
     QString m_status = QStringLiteral("CURRENT");
     QString m_error;
     QTimer m_reloadTimer;

@@ -1,15 +1,10 @@
 #include "pages/list_editor_state.h"
 #include "account/anilist_account.h"
+#include "account/list_statuses.h"
 #include "core/guard.h"
 #include "core/media_record.h"
 
 #include <QPointer>
-
-namespace {
-const QList<std::pair<QString, QString>> kStatusNames{{"CURRENT", "Watching"}, {"PLANNING", "Planning"},
-                                                      {"COMPLETED", "Completed"}, {"PAUSED", "Paused"},
-                                                      {"DROPPED", "Dropped"}, {"REPEATING", "Rewatching"}};
-}
 
 ListEditorState::ListEditorState(QObject *parent)
     : QObject(parent)
@@ -26,6 +21,16 @@ void ListEditorState::setRecord(QObject *record)
     m_record = record;
     setEntry({});
     emit recordChanged();
+    load();
+}
+
+void ListEditorState::edit(QObject *record, const QJsonObject &entry)
+{
+    if (record != m_record) {
+        m_record = record;
+        emit recordChanged();
+    }
+    setEntry(entry);
     load();
 }
 
@@ -67,11 +72,16 @@ double ListEditorState::scoreStep(const QString &format)
 
 QString ListEditorState::statusName(const QString &status)
 {
-    for (const auto &[key, name] : kStatusNames) {
-        if (key == status)
-            return name;
-    }
-    return status;
+    const ListStatus *found = findListStatus(status);
+    return found ? found->choiceName : status;
+}
+
+QStringList ListEditorState::statuses()
+{
+    QStringList keys;
+    for (const ListStatus &status : listStatuses())
+        keys.append(status.key);
+    return keys;
 }
 
 void ListEditorState::setEntry(const QJsonObject &entry)

@@ -2,6 +2,7 @@
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QObject>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
@@ -36,9 +37,13 @@ public:
     /// The editor's largest score in a score format, and its step.
     Q_INVOKABLE static double maxScore(const QString &format);
     Q_INVOKABLE static double scoreStep(const QString &format);
-    /// The status's name on screen ("CURRENT" → "Watching").
+    /// The status's name on screen ("CURRENT" → "Watching", "PLANNING" → "Plan to watch").
     Q_INVOKABLE static QString statusName(const QString &status);
+    /// Every status the editor offers, in its order.
+    Q_INVOKABLE static QStringList statuses();
 
+    /// Edits a title whose entry is known already (a row of a list): the editor shows it at once.
+    void edit(QObject *record, const QJsonObject &entry);
     /// Reads the viewer's entry of the title.
     Q_INVOKABLE void load();
     /// Sends the editor's values.

@@ -99,10 +99,18 @@ QVariant ListEntryModel::data(const QModelIndex &index, int role) const
     case ScoreRole:
         return entry.value(QStringLiteral("score")).toDouble();
     case RecordRole:
-        return media.toVariantMap();
+        return QVariant::fromValue<QObject *>(recordOf(entry.value(QStringLiteral("mediaId")).toInt(), media));
     default:
         return {};
     }
+}
+
+MediaRecord *ListEntryModel::recordOf(int mediaId, const QJsonObject &media) const
+{
+    MediaRecordPtr &record = m_records[mediaId];
+    if (!record)
+        record = MediaRecord::create(media);
+    return record.data();
 }
 
 QHash<int, QByteArray> ListEntryModel::roleNames() const

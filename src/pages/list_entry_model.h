@@ -1,4 +1,6 @@
 #pragma once
+#include "core/media_record.h"
+
 #include <QAbstractListModel>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -18,7 +20,7 @@ public:
         CoverRole,                       ///< the cover image's address
         ProgressRole,                    ///< "7 / 12" (or "7 / ?" while the count is unknown)
         ScoreRole,                       ///< the score in the account's format; 0 for none
-        RecordRole,                      ///< the title's media object (AniList shape)
+        RecordRole,                      ///< the title's record (a MediaRecord handle), the same for a title while the model lives
     };
 
     using QAbstractListModel::QAbstractListModel;
@@ -32,6 +34,8 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
+    /// The MediaList object of `row`.
+    [[nodiscard]] QJsonObject entryAt(int row) const { return m_entries.value(row); }
     /// "7 / 12" for an entry.
     [[nodiscard]] static QString progressText(const QJsonObject &entry);
 
@@ -39,5 +43,9 @@ private:
     /// Puts `entry` at `row`, from a later row or new; rows before `row` are final.
     void placeRow(int row, const QJsonObject &entry);
 
+    /// The record of a title, made from its media object the first time it is asked for.
+    MediaRecord *recordOf(int mediaId, const QJsonObject &media) const;
+
     QList<QJsonObject> m_entries;
+    mutable QHash<int, MediaRecordPtr> m_records;
 };

@@ -33,6 +33,8 @@ PlayerPageState::PlayerPageState(QObject *parent)
     connect(m_slot, &StreamSlot::changed, this, &PlayerPageState::followStream);
     connect(m_slot, &StreamSlot::changed, this, &PlayerPageState::stateChanged);
     connect(m_positions, &PositionTracker::episodeWatched, this, &PlayerPageState::reportWatched);
+    // A place saved as watched marks its episode in the selector.
+    connect(PositionStore::instance(), &PositionStore::changed, this, &PlayerPageState::rebuildSoon);
     if (Preferences *prefs = Instances::sp())
         m_subtitleSize = std::clamp(prefs->value(QStringLiteral("subtitleSize")).toInt(1), 0, int(subtitleSizes().size()) - 1);
     connect(m_slot, &StreamSlot::endedChanged, this, &PlayerPageState::onStreamEnded);
@@ -104,6 +106,8 @@ void PlayerPageState::start()
         m_currentEpisodeNumber = HistoryService::getHistoryPositionById(HistoryService::idText(m_record->value(QStringLiteral("id"))));
     if (m_record->has(QStringLiteral("anime")))
         mergeEnimeAnime();
+    const QString mediaId = HistoryService::idText(m_record->value(QStringLiteral("id")));
+    m_watched.begin(mediaId, HistoryService::getHistoryPositionById(mediaId));
     m_source = EpisodeSource::forRecord(m_record->json());
     m_record->set(QStringLiteral("fbi"), m_record->value(QStringLiteral("isAdult")) == QJsonValue(true));
     spawn(loadProviders());

@@ -6,6 +6,7 @@
 #include "playback/next_episode_countdown.h"
 #include "playback/selector_model.h"
 #include "playback/stream_slot.h"
+#include "playback/watched_episodes.h"
 #include "playback/player_keys.h"
 
 #include <QCoro/QCoroTask>
@@ -224,6 +225,7 @@ private:
     /// Brings the screen up to date a moment after a step sent its request.
     QTimer m_catchUp;
     PositionTracker *m_positions = nullptr;
+    WatchedEpisodes m_watched;
     std::optional<QList<Provider>> m_providers;
     std::optional<QList<Episode>> m_episodes;
     std::optional<QList<Stream>> m_sources;

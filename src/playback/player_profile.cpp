@@ -3,6 +3,7 @@
 #include "core/media_fields.h"
 #include "core/toast.h"
 #include "playback/player_page_state.h"
+#include "playback/position_store.h"
 
 
 namespace {
@@ -10,6 +11,13 @@ template<typename List>
 QString countTitle(const QString &name, const std::optional<List> &list)
 {
     return list ? name + QStringLiteral(" (") + QString::number(list->size()) + u')' : name + u' ';
+}
+
+SelectorRow choiceRow(const QString &text, const QString &detail, bool current)
+{
+    SelectorRow row{{}, text, detail, false, -1};
+    row.current = current;
+    return row;
 }
 
 template<typename T, typename F>
@@ -96,20 +104,26 @@ QList<SelectorRow> PlayerPageState::segmentRows() const
 void PlayerPageState::refreshSelectors()
 {
     m_segments->setRows(segmentRows());
-    m_items[Providers]->setRows(cells(m_providers, [](const Provider &p) {
+    m_items[Providers]->setRows(cells(m_providers, [this](const Provider &p) {
         const QString extra = (p.dubbed() ? QStringLiteral("dub") : QString()) + u' ' + QString::number(p.episodes.size());
-        return SelectorRow{{}, p.name, extra, false, -1};
+        return choiceRow(p.name, extra, p == m_currentProvider);
     }));
-    m_items[Episodes]->setRows(cells(m_episodes, [this](const Episode &e) {
-        return SelectorRow{{}, e.name, m_source ? m_source->episodeNote(e) : QString(), false, -1};
+    const PositionStore &places = *PositionStore::instance();
+    m_items[Episodes]->setRows(cells(m_episodes, [this, &places](const Episode &e) {
+        SelectorRow row = choiceRow(e.name, m_source ? m_source->episodeNote(e) : QString(), e == m_currentEpisode);
+        row.watched = m_watched.watched(e.number, places);
+        return row;
     }));
-    m_items[Sources]->setRows(cells(m_sources, [](const Stream &s) { return SelectorRow{{}, s.shownLabel(), {}, false, -1}; }));
-    QList<SelectorRow> subtitles = cells(m_subtitles, [](const Subtitle &s) { return SelectorRow{{}, s.language, {}, false, -1}; });
+    m_items[Sources]->setRows(cells(m_sources, [this](const Stream &s) { return choiceRow(s.shownLabel(), {}, s == m_currentSource); }));
+    const int fileTrack = fileSubtitle();
+    QList<SelectorRow> subtitles = cells(m_subtitles, [this, fileTrack](const Subtitle &s) {
+        return choiceRow(s.language, {}, fileTrack == 0 && s == m_currentSubtitle);
+    });
     for (const MediaTrack &track : playerTracks(QStringLiteral("sub")))
-        subtitles.append(SelectorRow{{}, track.label() + QStringLiteral(" (") + track.formatName() + u')', {}, false, -1});
+        subtitles.append(choiceRow(track.label() + QStringLiteral(" (") + track.formatName() + u')', {}, track.id == fileTrack));
     m_items[Subtitles]->setRows(subtitles);
     m_items[Audio]->setRows(cells(std::optional(playerTracks(QStringLiteral("audio"))),
-                                  [](const MediaTrack &t) { return SelectorRow{{}, t.label(), {}, false, -1}; }));
+                                  [](const MediaTrack &t) { return choiceRow(t.label(), {}, t.selected); }));
 }
 
 QList<MediaTrack> PlayerPageState::playerTracks(const QString &type) const

@@ -1,5 +1,7 @@
 #include "playback/selector_model.h"
 
+#include <algorithm>
+
 int SelectorModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -24,6 +26,10 @@ QVariant SelectorModel::data(const QModelIndex &index, int role) const
         return row.failed;
     case SelectorRole:
         return row.selector;
+    case CurrentRole:
+        return row.current;
+    case WatchedRole:
+        return row.watched;
     default:
         return {};
     }
@@ -31,11 +37,19 @@ QVariant SelectorModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> SelectorModel::roleNames() const
 {
-    return {{NameRole, "name"}, {TextRole, "text"}, {DetailRole, "detail"}, {BusyRole, "busy"}, {FailedRole, "failed"}, {SelectorRole, "selector"}};
+    return {{NameRole, "name"}, {TextRole, "text"}, {DetailRole, "detail"}, {BusyRole, "busy"}, {FailedRole, "failed"}, {SelectorRole, "selector"},
+            {CurrentRole, "current"}, {WatchedRole, "watched"}};
+}
+
+int SelectorModel::currentRow() const
+{
+    const auto found = std::find_if(m_rows.begin(), m_rows.end(), [](const SelectorRow &row) { return row.current; });
+    return found == m_rows.end() ? -1 : int(found - m_rows.begin());
 }
 
 void SelectorModel::setRows(const QList<SelectorRow> &rows)
 {
+    const int before = currentRow();
     const int kept = int(std::min(rows.size(), m_rows.size()));
     for (int i = 0; i < kept; ++i) {
         if (m_rows.at(i) == rows.at(i))
@@ -54,4 +68,6 @@ void SelectorModel::setRows(const QList<SelectorRow> &rows)
         endInsertRows();
         emit countChanged();
     }
+    if (currentRow() != before)
+        emit currentRowChanged();
 }

@@ -18,6 +18,10 @@ struct SelectorRow {
     int selector = -1;
     /// Loading the row's list failed; a tap repeats it.
     bool failed = false;
+    /// A cell of the choice in force (the episode playing, the stream open, ...).
+    bool current = false;
+    /// An episode's cell whose episode was watched.
+    bool watched = false;
 
     bool operator==(const SelectorRow &) const = default;
 };
@@ -30,6 +34,8 @@ class SelectorModel : public QAbstractListModel
     QML_ELEMENT
     QML_UNCREATABLE("made by the player controller")
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    /// The row of the choice in force; -1 when no row is.
+    Q_PROPERTY(int currentRow READ currentRow NOTIFY currentRowChanged)
 
 public:
     enum Role {
@@ -45,6 +51,10 @@ public:
         FailedRole,
         /// SelectorRow::selector.
         SelectorRole,
+        /// SelectorRow::current.
+        CurrentRole,
+        /// SelectorRow::watched.
+        WatchedRole,
     };
     Q_ENUM(Role)
 
@@ -55,11 +65,13 @@ public:
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     [[nodiscard]] const QList<SelectorRow> &rows() const { return m_rows; }
+    [[nodiscard]] int currentRow() const;
     /// Replaces the rows: changed ones in place, the surplus removed or added at the end.
     void setRows(const QList<SelectorRow> &rows);
 
 signals:
     void countChanged();
+    void currentRowChanged();
 
 private:
     QList<SelectorRow> m_rows;

@@ -38,7 +38,19 @@ QVariantMap VideoCardState::routeArgument() const
         return {};
     if (present(record->value(QStringLiteral("airingAt"))))
         return {{QStringLiteral("data"), record->value(QStringLiteral("media")).toObject().toVariantMap()}};
-    return {{QStringLiteral("data"), QVariant::fromValue<QObject *>(record)}};
+    QVariantMap argument{{QStringLiteral("data"), QVariant::fromValue<QObject *>(record)}};
+    if (const int episode = releasedNumber(); episode > 1)
+        argument.insert(QStringLiteral("pos"), episode);
+    return argument;
+}
+
+int VideoCardState::releasedNumber() const
+{
+    const MediaRecord *record = m_follower.record();
+    if (!record || m_releasedEpisode.isEmpty())
+        return 0;
+    const QJsonValue number = record->value(QStringLiteral("number"));
+    return number.isString() ? number.toString().toInt() : number.toInt();
 }
 
 void VideoCardState::fail(const QString &error)

@@ -27,7 +27,9 @@ class VideoCardState : public QObject
     /// Why the card cannot be built, with the stack where that was found; empty when it can.
     Q_PROPERTY(QString buildError READ buildError NOTIFY contentChanged)
     Q_PROPERTY(QString buildStack READ buildStack NOTIFY contentChanged)
-    /// The argument of the player route: {"data": the record, or its "media" for a schedule entry}.
+    /// The argument of the player route: {"data": the record, or its "media" for a schedule entry},
+    /// and for a latest release "pos", its episode, so that "EP 31" opens episode 31 (not for
+    /// episode 1, whose "pos" asks the history; the lowest episode is where that card starts anyway).
     Q_PROPERTY(QVariantMap routeArgument READ routeArgument NOTIFY contentChanged)
 
 public:
@@ -54,6 +56,8 @@ signals:
 
 private:
     void rebuild();
+    /// The episode number of a latest release; 0 for any other card.
+    [[nodiscard]] int releasedNumber() const;
     void fail(const QString &error);
 
     RecordFollower m_follower;

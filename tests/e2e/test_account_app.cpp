@@ -101,6 +101,9 @@ private slots:
         m_http->send(QStringLiteral("/test/anilist/client?id=ketra-test&redirect=") + QUrl::toPercentEncoding(callback));
         QCOMPARE(QUrlQuery(m_browserAt).queryItemValue("client_id"), QStringLiteral("ketra-test"));
         QCOMPARE(QUrlQuery(m_browserAt).queryItemValue("response_type"), QStringLiteral("token"));
+        const QString state = QUrlQuery(m_browserAt).queryItemValue("state");
+        QCOMPARE(state, redirect->state());
+        QVERIFY(state.size() >= 32);
 
         // The browser: the form, its "Authorize", the redirect with the token in the fragment.
         QVERIFY(m_http->send(m_browserAt.toString()).body.contains("Authorize"));
@@ -119,8 +122,18 @@ private slots:
         }
         QVERIFY(!m_account->signedIn());
 
-        // The callback page's script posts the fragment back.
+        // The callback page's own origin is not enough: the post must bring back this sign-in's state.
         const QByteArray origin = QStringLiteral("http://127.0.0.1:%1").arg(redirect->port()).toUtf8();
+        QVERIFY(QUrlQuery(QString::fromUtf8(fragment)).queryItemValue("state") == state);
+        QString nearly = state;
+        nearly.back() = nearly.back() == u'0' ? u'1' : u'0';
+        for (const QByteArray &body : {QByteArray("access_token=forged"), QByteArray("access_token=forged&state="),
+                                       QByteArray("access_token=forged&state=") + nearly.toUtf8()})
+            QCOMPARE(m_http->send(callback, "POST", body, {{"Origin", origin}}).status, 403);
+        QVERIFY(redirect->isListening());
+        QVERIFY(!m_account->signedIn());
+
+        // The callback page's script posts the fragment back.
         QCOMPARE(m_http->send(callback, "POST", fragment, {{"Origin", origin}}).status, 200);
         QVERIFY(TestEnv::waitFor([this] { return m_account->signedIn(); }));
         QCOMPARE(m_account->name(), QStringLiteral("Demo Viewer"));
@@ -135,12 +148,39 @@ private slots:
 
     void signsInWithAPastedToken()
     {
-        const QByteArray location = m_http->send(QStringLiteral("/api/v2/oauth/authorize?client_id=pin&response_type=token"), "POST").header("Location");
-        QVERIFY(location.contains("/api/v2/oauth/pin#access_token="));
+        // The dialog's button opens the authorize page that redirects to the pin page.
+        m_http->send(QStringLiteral("/test/anilist/client?id=ketra-test&redirect=") + QUrl::toPercentEncoding(QStringLiteral("http://127.0.0.1:9/elsewhere")));
+        m_account->openPinPage();
+        QCOMPARE(QUrlQuery(m_browserAt).queryItemValue("client_id"), QStringLiteral("ketra-test"));
+        QCOMPARE(QUrlQuery(m_browserAt).queryItemValue("response_type"), QStringLiteral("token"));
+        QCOMPARE(QUrlQuery(m_browserAt).queryItemValue("redirect_uri", QUrl::FullyDecoded), AnilistAccount::pinUrl().toString());
+        const QByteArray location = m_http->send(m_browserAt.toString(), "POST").header("Location");
+        QVERIFY2(location.startsWith(AnilistAccount::pinUrl().toString().toUtf8() + "#access_token="), location.constData());
+
+        // A refused token's reason stays until the next try.
+        m_account->signInWithToken(QStringLiteral("not-a-token"));
+        QVERIFY(TestEnv::waitFor([this] { return !m_account->signInError().isEmpty(); }));
+        QCOMPARE(m_account->signInError(), QStringLiteral("AniList refused this token"));
         m_account->signInWithToken(QStringLiteral("  ") + tokenOf(location) + QStringLiteral("\n"));
         QVERIFY(TestEnv::waitFor([this] { return m_account->signedIn(); }));
         QCOMPARE(m_account->userId(), 5001);
+        QCOMPARE(m_account->signInError(), QString());
         QCOMPARE(keyringToken(), tokenOf(location));
+    }
+
+    void withoutAClientIdSignInOnlySaysWhichSettingIsMissing()
+    {
+        settings({{"anilistClientId", ""}});
+        m_browserAt.clear();
+        QSignalSpy toasts(Toasts::instance(), &Toasts::primaryRequested);
+        m_account->signIn();
+        m_account->openPinPage();
+        QCOMPARE(m_browserAt, QUrl());
+        QVERIFY(!m_account->signingIn());
+        QVERIFY(!m_account->redirect() || !m_account->redirect()->isListening());
+        QCOMPARE(toasts.size(), 2);
+        for (const QList<QVariant> &toast : toasts)
+            QCOMPARE(toast.at(0).toString(), QStringLiteral("Sign-in is not set up: fill the setting \"anilistClientId\""));
     }
 
     void tokenIsInTheKeyringAndNowhereElse()
@@ -272,6 +312,66 @@ private slots:
         const auto offline = std::get<std::optional<QJsonArray>>(TestEnv::run(m_account->loadLists()));
         QVERIFY(offline);
         QCOMPARE(offline->size(), 1203);
+    }
+
+    void customListsAreListsOfTheirOwn()
+    {
+        // 700 entries over two chunks; the first 600 also in a custom list that spans both.
+        m_http->send(QStringLiteral("/test/anilist/list?count=700&custom=Favourites&customCount=600"));
+        QVERIFY(signInWith(issueToken()));
+        const auto groups = std::get<std::optional<QJsonArray>>(TestEnv::run(m_account->loadListGroups()));
+        QVERIFY(groups);
+        QStringList names;
+        int statusEntries = 0;
+        for (const QJsonValue &group : *groups) {
+            names.append(group[u"name"].toString());
+            if (!group[u"isCustomList"].toBool())
+                statusEntries += int(group[u"entries"].toArray().size());
+        }
+        QCOMPARE(names, (QStringList{"Watching", "Planning", "Completed", "Paused", "Dropped", "Rewatching", "Favourites"}));
+        QCOMPARE(groups->last()[u"entries"].toArray().size(), 600);
+        QCOMPARE(statusEntries, 700);
+        const auto entries = std::get<std::optional<QJsonArray>>(TestEnv::run(m_account->loadLists()));
+        QVERIFY(entries);
+        QCOMPARE(entries->size(), 700);
+
+        // The library shows each status once, and the custom list after them under its name.
+        LibraryPageState library;
+        TestEnv::awaited(library.load());
+        const QVariantList lists = library.lists();
+        QCOMPARE(lists.size(), 7);
+        int counted = 0;
+        for (qsizetype i = 0; i < 6; ++i) {
+            QVERIFY(!lists.at(i).toMap()[u"custom"_qs].toBool());
+            counted += lists.at(i).toMap()[u"count"_qs].toInt();
+        }
+        QCOMPARE(counted, 700);
+        const QVariantMap custom = lists.last().toMap();
+        QCOMPARE(custom[u"name"_qs].toString(), QStringLiteral("Favourites"));
+        QCOMPARE(custom[u"count"_qs].toInt(), 600);
+        QVERIFY(custom[u"custom"_qs].toBool());
+        library.setStatus(QStringLiteral("COMPLETED"));
+        QCOMPARE(library.entries()->rowCount(), lists.at(2).toMap()[u"count"_qs].toInt());
+        library.setStatus(custom[u"status"_qs].toString());
+        QCOMPARE(library.entries()->rowCount(), 600);
+    }
+
+    void editorOffersEveryStatusAndShowsRewatching()
+    {
+        QCOMPARE(ListEditorState::statuses(), (QStringList{"CURRENT", "PLANNING", "COMPLETED", "REPEATING", "PAUSED", "DROPPED"}));
+        QStringList names;
+        for (const QString &status : ListEditorState::statuses())
+            names.append(ListEditorState::statusName(status));
+        QCOMPARE(names, (QStringList{"Watching", "Plan to watch", "Completed", "Rewatching", "Paused", "Dropped"}));
+
+        QVERIFY(signInWith(issueToken()));
+        TestEnv::run(m_account->applyChange({m_a, std::nullopt, false, QStringLiteral("REPEATING"), 3, std::nullopt}));
+        const MediaRecordPtr record = MediaRecord::create({{"id", m_a}, {"episodes", 12}});
+        ListEditorState editor;
+        editor.setRecord(record.data());
+        QVERIFY(TestEnv::waitFor([&] { return editor.listed(); }));
+        QCOMPARE(editor.status(), QStringLiteral("REPEATING"));
+        QCOMPARE(editor.buttonText(), QStringLiteral("REWATCHING 3/12"));
     }
 
     void mutationsSendExactlyTheChange_data()

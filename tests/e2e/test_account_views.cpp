@@ -8,6 +8,7 @@
 #include "core/media_record.h"
 #include "core/theme_manager.h"
 #include "core/theme_state.h"
+#include "core/toast.h"
 #include "pages/library_page_state.h"
 #include "support/account_test_base.h"
 #include "support/app_window.h"
@@ -138,8 +139,34 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return text(QStringLiteral("anilistNote")) == u"Waiting for the browser…"_qs; }));
         QuickItems::clickAt(m_window, find(QStringLiteral("anilistPaste")));
         QVERIFY(TestEnv::waitFor([&] { return shows(QStringLiteral("pinField")); }));
-        QTest::keyClick(m_window, Qt::Key_Escape);
-        QVERIFY(TestEnv::waitFor([&] { return !shows(QStringLiteral("pinField")); }));
+
+        // The dialog's button opens the pin flow's authorize page.
+        m_browserAt.clear();
+        QuickItems::clickAt(m_window, find(QStringLiteral("pinGetToken")));
+        QVERIFY(TestEnv::waitFor([&] { return !m_browserAt.isEmpty(); }));
+        QVERIFY(m_browserAt.query(QUrl::FullyDecoded).contains(u"redirect_uri=" + AnilistAccount::pinUrl().toString()));
+
+        // A refused token: the dialog stays, with the reason, until the next try.
+        find(QStringLiteral("pinField"))->setProperty("text", QStringLiteral("not-a-token"));
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QVERIFY(TestEnv::waitFor([&] { return shows(QStringLiteral("pinError")); }));
+        QCOMPARE(text(QStringLiteral("pinError")), QStringLiteral("AniList refused this token"));
+        QVERIFY(shows(QStringLiteral("pinField")));
+        shoot(QStringLiteral("pin-dialog-refused"));
+        find(QStringLiteral("pinField"))->setProperty("text", QString::fromUtf8(issueToken()));
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QVERIFY(TestEnv::waitFor([&] { return !shows(QStringLiteral("pinField")) && m_account->signedIn(); }));
+        QCoro::waitFor(m_account->forget());
+
+        // No client id: the row says which setting is missing and no browser opens.
+        settings({{"anilistClientId", ""}});
+        m_browserAt.clear();
+        QuickItems::clickAt(m_window, find(QStringLiteral("anilistSignIn")));
+        QVERIFY(TestEnv::waitFor([&] {
+            return Toasts::instance()->lastMessage() == QLatin1String("Sign-in is not set up: fill the setting \"anilistClientId\"");
+        }));
+        shoot(QStringLiteral("sign-in-not-set-up"));
+        QCOMPARE(m_browserAt, QUrl());
     }
 
     void signedInRowShowsAvatarAndName()
@@ -228,8 +255,8 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return shows(QStringLiteral("libraryEntries")); }));
         QVERIFY(!shows(QStringLiteral("librarySignIn")));
         // 27 entries over six lists, in AniList's order: the first three lists hold one more.
-        const QStringList chips{"Watching  5", "Planning  5", "Completed  5", "Paused  4", "Dropped  4", "Rewatching  4"};
-        const QStringList statuses{"CURRENT", "PLANNING", "COMPLETED", "PAUSED", "DROPPED", "REPEATING"};
+        const QStringList chips{"Watching  5", "Planning  5", "Completed  5", "Rewatching  4", "Paused  4", "Dropped  4"};
+        const QStringList statuses{"CURRENT", "PLANNING", "COMPLETED", "REPEATING", "PAUSED", "DROPPED"};
         QVERIFY(TestEnv::waitFor([&] { return text(QStringLiteral("chipText"), find(QStringLiteral("listChip_CURRENT"))) == chips.first(); }));
         for (qsizetype i = 0; i < statuses.size(); ++i)
             QCOMPARE(text(QStringLiteral("chipText"), find(u"listChip_"_qs + statuses.at(i))), chips.at(i));
@@ -243,6 +270,50 @@ private slots:
 
         QuickItems::clickAt(m_window, find(QStringLiteral("listChip_PAUSED")));
         QVERIFY(TestEnv::waitFor([&] { return entries->property("count").toInt() == 4; }));
+    }
+
+    void customListsAreTheirOwnSectionsAndRowsOpenTitleOrEditor()
+    {
+        if (qEnvironmentVariableIsSet(kNoKeyring))
+            QSKIP("run by the copy with a keyring");
+        // 12 entries, two a status; the first three (Watching, Planning, Completed) also in a custom list.
+        m_http->send(QStringLiteral("/test/anilist/list?count=12&custom=Rewatch%20soon&customCount=3"));
+        showTab(3);
+        QVERIFY(signIn());
+        const QString custom = QStringLiteral("listChip_custom:Rewatch soon");
+        QVERIFY(TestEnv::waitFor([&] { return shows(custom); }));
+        QCOMPARE(text(QStringLiteral("chipText"), find(custom)), QStringLiteral("Rewatch soon  3"));
+        for (const QString &status : {u"CURRENT"_qs, u"PLANNING"_qs, u"COMPLETED"_qs, u"REPEATING"_qs})
+            QCOMPARE(text(QStringLiteral("chipText"), find(u"listChip_"_qs + status)).section(u"  "_qs, 1), QStringLiteral("2"));
+        // The custom list's chip comes after every status's.
+        QVERIFY(find(custom)->mapToScene({}).y() > find(QStringLiteral("listChip_DROPPED"))->mapToScene({}).y()
+                || find(custom)->mapToScene({}).x() > find(QStringLiteral("listChip_DROPPED"))->mapToScene({}).x());
+        QQuickItem *entries = find(QStringLiteral("libraryEntries"));
+        QuickItems::clickAt(m_window, find(custom));
+        QVERIFY(TestEnv::waitFor([&] { return entries->property("count").toInt() == 3 && QuickItems::findAll(entries, QStringLiteral("entryTitle")).size() == 3; }));
+        shoot(QStringLiteral("library-custom-list"));
+
+        // "Edit" on a Rewatching row opens the editor at once, with Rewatching chosen.
+        QuickItems::clickAt(m_window, find(QStringLiteral("listChip_REPEATING")));
+        QVERIFY(TestEnv::waitFor([&] { return entries->property("count").toInt() == 2 && !QuickItems::findAll(entries, QStringLiteral("entryEdit")).isEmpty(); }));
+        QuickItems::clickAt(m_window, QuickItems::findAll(entries, QStringLiteral("entryEdit")).first());
+        QVERIFY(TestEnv::waitFor([&] { return shows(QStringLiteral("listSave")); }));
+        QObject *editor = nullptr;
+        for (QObject *sheet : m_window->findChildren<QObject *>(QStringLiteral("listEditor")))
+            editor = sheet->property("visible").toBool() ? sheet : editor;
+        QVERIFY(editor);
+        QCOMPARE(editor->property("status").toString(), QStringLiteral("REPEATING"));
+        QVERIFY(shows(QStringLiteral("status_REPEATING")));
+        QCOMPARE(find(QStringLiteral("status_REPEATING"))->property("chosen").toBool(), true);
+        QCOMPARE(text(QStringLiteral("statusText"), find(QStringLiteral("status_PLANNING"))), QStringLiteral("Plan to watch"));
+        QVERIFY(TestEnv::waitFor([&] { return editor->property("opened").toBool(); }));
+        shoot(QStringLiteral("library-edit-rewatching"));
+        QMetaObject::invokeMethod(editor, "close");
+        QVERIFY(TestEnv::waitFor([&] { return !editor->property("visible").toBool(); }));
+
+        // A tap on the row itself opens the title's page.
+        QuickItems::clickAt(m_window, QuickItems::findAll(entries, QStringLiteral("entryTitle")).first());
+        QVERIFY(TestEnv::waitFor([&] { return top()->objectName() == QLatin1String("animeDetailPage") && !navigator()->property("busy").toBool(); }));
     }
 
     void longListsMakeOnlyTheRowsOnScreen()

@@ -5,6 +5,8 @@
 #include "core/preferences.h"
 #include "core/toast.h"
 #include "playback/player_page_state.h"
+#include "playback/position_store.h"
+#include "widgets/video_card_state.h"
 #include "support/headless_player.h"
 #include "support/local_server.h"
 #include "support/player_values.h"
@@ -463,6 +465,21 @@ private slots:
         QVERIFY(apiPaths(QStringLiteral("/kaguya-server/")).first().contains(QStringLiteral("episode_id=gogo-ep%1&").arg(episode)));
     }
 
+    void aLatestReleaseCardOpensItsOwnEpisode()
+    {
+        // The card says "EP3", the history 4: the card's episode wins, neither the lowest nor the history's.
+        m_prefs->setValue(QStringLiteral("history"), QString::fromUtf8(toJson(QJsonArray{anilistRecord(21, {{QStringLiteral("position"), 4}})})));
+        const MediaRecordPtr record = MediaRecord::create(enimeRecord());
+        VideoCardState card;
+        card.setRecord(record.data());
+        QCOMPARE(card.releasedEpisode(), QStringLiteral("EP3"));
+        const int pos = card.routeArgument().value(QStringLiteral("pos")).toInt();
+        const auto state = HeadlessPlayer::start(enimeRecord(), pos);
+        QVERIFY(playing(*state));
+        QCOMPARE(state->currentEpisodeNumber(), 3);
+        QCOMPARE(field(state->currentEpisode(), &Episode::name), QStringLiteral("Chapter 3"));
+    }
+
     void unreadableHistoryDoesNotStopPlayback()
     {
         m_prefs->setValue(QStringLiteral("history"), QStringLiteral("[{broken"));
@@ -853,6 +870,40 @@ private slots:
         QCOMPARE(textsOf(state->items(PlayerPageState::Subtitles)),
                  (QStringList{QStringLiteral("English · Signs & Songs (ASS)"), QStringLiteral("Spanish (SRT)")}));
         QCOMPARE(textsOf(state->items(PlayerPageState::Audio)), (QStringList{QStringLiteral("Japanese · Original"), QStringLiteral("English · Dub")}));
+    }
+
+    void selectorsMarkTheCurrentChoiceAndWatchedEpisodes()
+    {
+        // The history held episode 3 (so 1 was gone past); a saved place counts 5 as seen, one
+        // stopped early leaves 7 unseen.
+        m_prefs->setValue(QStringLiteral("history"), QString::fromUtf8(toJson(QJsonArray{anilistRecord(21, {{QStringLiteral("position"), 3}})})));
+        PositionStore::instance()->save({{QStringLiteral("21"), QStringLiteral("zoro"), 5}, 1400, 1440, true});
+        PositionStore::instance()->save({{QStringLiteral("21"), QStringLiteral("gogo"), 7}, 60, 1440, false});
+        m_rows = QJsonArray{kaguyaRow(QStringLiteral("gogo"), {7, 3, 5, 1})};
+        const auto state = HeadlessPlayer::start(anilistRecord(), 5);
+        QVERIFY(playing(*state));
+        const auto marks = [&](PlayerPageState::Selector selector, bool watched) {
+            QStringList out;
+            for (const SelectorRow &row : state->items(selector)->rows())
+                out.append(QString::number(watched ? row.watched : row.current));
+            return out.join(QString());
+        };
+        QCOMPARE(textsOf(state->items(PlayerPageState::Episodes)).size(), 4);
+        QCOMPARE(marks(PlayerPageState::Episodes, false), QStringLiteral("0010"));  // 1 3 5 7: 5 plays
+        QCOMPARE(state->items(PlayerPageState::Episodes)->currentRow(), 2);
+        QCOMPARE(marks(PlayerPageState::Episodes, true), QStringLiteral("1010"));
+        QCOMPARE(marks(PlayerPageState::Providers, false), QStringLiteral("1"));
+        QCOMPARE(marks(PlayerPageState::Sources, false).count(u'1'), 1);
+        QCOMPARE(state->items(PlayerPageState::Sources)->currentRow(), int(state->sources()->indexOf(*state->currentSource())));
+
+        // 7 watched elsewhere meanwhile: it is ticked; chosen, the current mark follows.
+        PositionStore::instance()->save({{QStringLiteral("21"), QStringLiteral("zoro"), 7}, 1430, 1440, true});
+        QVERIFY(TestEnv::waitFor([&] { return marks(PlayerPageState::Episodes, true) == QLatin1String("1011"); }));
+        QSignalSpy moved(state->items(PlayerPageState::Episodes), &SelectorModel::currentRowChanged);
+        state->choose(PlayerPageState::Episodes, 3);
+        QVERIFY(TestEnv::waitFor([&] { return state->items(PlayerPageState::Episodes)->currentRow() == 3; }));
+        QVERIFY(!moved.isEmpty());
+        QCOMPARE(marks(PlayerPageState::Episodes, false), QStringLiteral("0001"));
     }
 
     void lateAnswersForAnOldEpisodeAreDropped()

@@ -188,6 +188,28 @@ private slots:
         QVERIFY(Screenshots::saveBothThemes(&screen.window, QStringLiteral("player-finished")));
     }
 
+    void episodeSelectorHasATitleAndMarksTheEpisodePlaying()
+    {
+        Screen screen(m_dualAudio, 3, QSize(1280, 800));
+        QVERIFY(screen.playingEpisode(3));
+        screen.click(screen.find(QStringLiteral("segment_episodes")));
+        QVERIFY(TestEnv::waitFor([&] { return screen.sheet("listSelector") && screen.sheet("listSelector")->property("opened").toBool(); }));
+        QCOMPARE(screen.find(QStringLiteral("selectorTitle"))->property("text").toString(), QStringLiteral("Episodes"));
+        QQuickItem *grid = screen.find(QStringLiteral("selectorGrid"));
+        const int row = screen.state()->items(PlayerPageState::Episodes)->currentRow();
+        QVERIFY(row >= 0);
+        QVERIFY(TestEnv::waitFor([&] {
+            QQuickItem *cell = nullptr;
+            QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(int, row));
+            return cell && cell->property("current").toBool() && cell->isVisible();
+        }));
+        // The sheet is as tall as its cells, not a fixed share of the window.
+        QVERIFY(screen.sheet("listSelector")->property("height").toReal() < 430 + 48 + 1);
+        QVERIFY(Screenshots::saveBothThemes(&screen.window, QStringLiteral("player-episode-selector")));
+        QMetaObject::invokeMethod(screen.sheet("listSelector"), "close");
+        QVERIFY(TestEnv::waitFor([&] { return !screen.sheet("listSelector")->property("visible").toBool(); }));
+    }
+
     void audioSelectorListsTheTracksByLanguage()
     {
         Screen screen(m_dualAudio, 3, QSize(1280, 800));

@@ -32,16 +32,21 @@ class TestLaunchers : public QObject
     Q_OBJECT
     OpenedUrls m_opened;
 
-private slots:
-    void initTestCase()
+    static void applySettings()
     {
-        for (const char *scheme : {"http", "https", "mqqapi"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_opened, "open");
         QJsonObject settings = TestEnv::settingsFor(QStringLiteral("http://127.0.0.1:9"));
         settings.insert(QStringLiteral("qqGroupNumber"), QStringLiteral("123456"));
         settings.insert(QStringLiteral("qqJoinPageUrl"), QStringLiteral("https://join.example/g"));
         settings.insert(QStringLiteral("qqJoinKey"), QStringLiteral("k&ey"));
         AppConfig::set(settings);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char *scheme : {"http", "https", "mqqapi"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_opened, "open");
+        applySettings();
     }
 
     void cleanupTestCase()
@@ -75,6 +80,47 @@ private slots:
         QCOMPARE(m_opened.urls.size(), opens ? 1 : 0);
         if (opens)
             QCOMPARE(m_opened.urls.first(), QUrl(url.trimmed()));
+    }
+
+    void anEmptyLinkSettingOpensNothingAndNamesTheSetting_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("code host") << QStringLiteral("githubUrl");
+        QTest::newRow("chat community") << QStringLiteral("discordUrl");
+        QTest::newRow("releases") << QStringLiteral("releasePageUrl");
+        QTest::newRow("chat group number") << QStringLiteral("qqGroupNumber");
+        QTest::newRow("chat group page") << QStringLiteral("qqJoinPageUrl");
+        QTest::newRow("chat group key") << QStringLiteral("qqJoinKey");
+    }
+
+    void anEmptyLinkSettingOpensNothingAndNamesTheSetting()
+    {
+        QFETCH(QString, key);
+        QJsonObject settings = TestEnv::settingsFor(QStringLiteral("http://127.0.0.1:9"));
+        for (const char *name : {"githubUrl", "discordUrl", "releasePageUrl", "qqJoinPageUrl"})
+            settings.insert(QString::fromLatin1(name), QStringLiteral("https://links.example/") + QString::fromLatin1(name));
+        settings.insert(QStringLiteral("qqGroupNumber"), QStringLiteral("123456"));
+        settings.insert(QStringLiteral("qqJoinKey"), QStringLiteral("key"));
+        settings.insert(key, QStringLiteral(""));
+        AppConfig::set(settings);
+        m_opened.urls.clear();
+        QSignalSpy toasts(Toasts::instance(), &Toasts::primaryRequested);
+        if (key.startsWith(u"qq"))
+            Launchers::instance()->launchQQ();
+        else
+            QVERIFY(!Launchers::instance()->openSetting(key));
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first().first().toString(), QStringLiteral("This link is not set up: fill the setting \"%1\"").arg(key));
+        QCOMPARE(m_opened.urls.size(), 0);
+
+        // Filled, the same call opens the address.
+        if (!key.startsWith(u"qq")) {
+            settings.insert(key, QStringLiteral("https://links.example/filled"));
+            AppConfig::set(settings);
+            QVERIFY(Launchers::instance()->openSetting(key));
+            QCOMPARE(m_opened.urls, QList<QUrl>{QUrl(QStringLiteral("https://links.example/filled"))});
+        }
+        applySettings();
     }
 
     void chatGroupOpensTheWebPageWithoutAHandler()

@@ -4,6 +4,7 @@
 #include "catalogue/catalogue_client.h"
 #include "catalogue/queries.h"
 #include "core/app_config.h"
+#include "services_http.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
 
@@ -55,17 +56,24 @@ private slots:
         QTest::addColumn<QString>("document");
         QTest::addColumn<QJsonObject>("variables");
         QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("tick");  // seconds the services' clock moves at each reading
 
         QTest::newRow("season page") << CatalogueQueries::mediaPage()
                                      << QJsonObject{{"type", "ANIME"}, {"size", 20}, {"page", 1}, {"isAdult", false},
                                                     {"sort", QJsonArray{"TRENDING_DESC", "POPULARITY_DESC"}}}
-                                     << "media";
+                                     << "media" << 0;
         QTest::newRow("search") << CatalogueQueries::mediaPage()
-                                << QJsonObject{{"search", "no"}, {"sort", QJsonArray{"POPULARITY_DESC"}}} << "media";
+                                << QJsonObject{{"search", "no"}, {"sort", QJsonArray{"POPULARITY_DESC"}}} << "media" << 0;
         QTest::newRow("airing schedule") << CatalogueQueries::airingSchedule()
                                          << QJsonObject{{"airingAt_greater", localMidnight(0)},
                                                         {"airingAt_lesser", localMidnight(3) - 1}}
-                                         << "airingSchedules";
+                                         << "airingSchedules" << 0;
+        // A second passing while the answer is written: it is still of one instant, so each airing
+        // entry it holds twice (in the list and as a title's next episode) tells one time until airing.
+        QTest::newRow("airing schedule while the clock moves")
+            << CatalogueQueries::airingSchedule()
+            << QJsonObject{{"airingAt_greater", localMidnight(0)}, {"airingAt_lesser", localMidnight(3) - 1}}
+            << "airingSchedules" << 1;
     }
 
     void catalogueAnswersAreCompleteForTheCache()
@@ -73,10 +81,14 @@ private slots:
         QFETCH(QString, document);
         QFETCH(QJsonObject, variables);
         QFETCH(QString, list);
+        QFETCH(int, tick);
 
         auto client = CatalogueClient::create(m_dir.filePath(QTest::currentDataTag()));
+        ServicesHttp http(m_services.baseUrl());
+        QCOMPARE(http.send(QStringLiteral("/test/clock?tick=%1").arg(tick)).status, 200);
         m_services.clearLog();
         const auto first = ask(*client, document, variables);
+        QCOMPARE(http.send(QStringLiteral("/test/clock?tick=0")).status, 200);
         QVERIFY2(first, "the client took no data from the demo answer");
         QVERIFY(!first->value("Page").toObject().value(list).toArray().isEmpty());
         // Read back whole from the cache: nothing of the answer was missing.

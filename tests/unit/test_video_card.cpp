@@ -137,6 +137,30 @@ private slots:
         const MediaRecordPtr nullAiring = MediaRecord::create(parse(R"({"airingAt":null,"coverImage":{"large":"x"},"media":{"id":7}})"));
         card.setRecord(nullAiring.data());
         QCOMPARE(card.routeArgument().value(QStringLiteral("data")).value<QObject *>(), nullAiring.data());
+        QVERIFY(!card.routeArgument().contains(QStringLiteral("pos")));
+    }
+
+    // A latest release opens the player at its own episode; every other card keeps its start.
+    void latestReleaseStartsAtItsEpisode_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QVariant>("pos");
+        QTest::newRow("EP 31") << QByteArray(R"({"number":31,"airedAt":"2024-01-01T00:00:00Z","image":"x","anime":{}})") << QVariant(31);
+        QTest::newRow("EP 12 as text") << QByteArray(R"({"number":"12","airedAt":"2024-01-01T00:00:00Z","image":"x","anime":{}})") << QVariant(12);
+        // "pos" 1 would ask the history; the lowest episode is episode 1 already.
+        QTest::newRow("EP 1") << QByteArray(R"({"number":1,"airedAt":"2024-01-01T00:00:00Z","image":"x","anime":{}})") << QVariant();
+        QTest::newRow("a title, not a release") << QByteArray(R"({"number":31,"coverImage":{"large":"x"}})") << QVariant();
+    }
+
+    void latestReleaseStartsAtItsEpisode()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QVariant, pos);
+        const MediaRecordPtr shared = MediaRecord::create(parse(record.constData()));
+        VideoCardState card;
+        card.setRecord(shared.data());
+        QCOMPARE(card.routeArgument().value(QStringLiteral("pos")), pos);
+        QCOMPARE(card.routeArgument().value(QStringLiteral("data")).value<QObject *>(), shared.data());
     }
 
     // The card follows its shared record: a key the player writes shows at once.

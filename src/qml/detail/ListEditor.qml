@@ -37,7 +37,7 @@ BottomSheet {
             width: parent.width - 40
             spacing: 8
             Repeater {
-                model: ["CURRENT", "PLANNING", "COMPLETED", "PAUSED", "DROPPED"]
+                model: sheet.editorState ? sheet.editorState.statuses() : []
                 delegate: RippleTap {
                     id: chip
                     required property string modelData
@@ -50,6 +50,7 @@ BottomSheet {
                     onTapped: sheet.status = modelData
                     Text {
                         id: statusText
+                        objectName: "statusText"
                         anchors.centerIn: parent
                         text: sheet.editorState.statusName(chip.modelData)
                         color: chip.chosen ? Theme.onPrimary : Theme.text

@@ -31,7 +31,7 @@ ThemedDialog {
                 // A flat button of this style draws its text in windowText.
                 palette.buttonText: Theme.primary
                 palette.windowText: Theme.primary
-                onClicked: Launchers.openChromeSafariBrowser(Settings.text(modelData[1]))
+                onClicked: Launchers.openSetting(modelData[1])
             }
         }
     }

@@ -90,7 +90,7 @@ BottomSheet {
                                 x: 5
                                 y: 3
                                 text: chip.modelData
-                                color: Theme.onPrimary
+                                color: chip.selected ? Theme.onSecondary : Theme.onPrimary
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 13
                                 lineHeight: 1.25

@@ -20,6 +20,13 @@ Column {
         Component.onCompleted: loadData()
     }
 
+    ListEditorState { id: editorState }
+
+    ListEditor {
+        id: editor
+        editorState: editorState
+    }
+
     Text {
         text: "AniList"
         color: Theme.text
@@ -113,7 +120,14 @@ Column {
             interactive: false
             spacing: 8
             model: libraryState.entries
-            delegate: ListEntryRow { width: entries.width; height: section.rowHeight }
+            delegate: ListEntryRow {
+                width: entries.width
+                height: section.rowHeight
+                onEditRequested: (row) => {
+                    libraryState.edit(editorState, row)
+                    editor.open()
+                }
+            }
             // A new model rewinds the view: it follows the page again.
             onCountChanged: contentY = Qt.binding(() => originY + windowTop)
         }

@@ -1,17 +1,27 @@
 import QtQuick
 import Ketra
 
-// One list entry: the cover, the title, progress "7 / 12" and the score.
-RippleTap {
+// One list entry: the cover, the title, progress "7 / 12" and the score. A tap opens the title's
+// detail page; "Edit" asks the list to open its editor on this entry.
+Item {
     id: row
+    required property int index
+    required property QtObject record
     required property int mediaId
     required property string title
     required property string cover
     required property string progress
     required property real score
 
-    cornerRadius: 2
-    color: Theme.background
+    signal editRequested(int row)
+
+    RippleTap {
+        objectName: "entryOpen"
+        anchors.fill: parent
+        cornerRadius: 2
+        color: Theme.background
+        onTapped: Router.push("ketra://anime/detail", row.record)
+    }
 
     Image {
         id: coverImage
@@ -28,7 +38,7 @@ RippleTap {
         anchors.left: coverImage.right
         anchors.leftMargin: 12
         anchors.right: parent.right
-        anchors.rightMargin: 12
+        anchors.rightMargin: editButton.width + 24
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
         Text {
@@ -60,5 +70,17 @@ RippleTap {
                 font.pixelSize: 13
             }
         }
+    }
+
+    // Over the row's own tap area, so that its tap is the button's alone.
+    TextButton {
+        id: editButton
+        objectName: "entryEdit"
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        text: "Edit"
+        quiet: true
+        onTapped: row.editRequested(row.index)
     }
 }

@@ -61,7 +61,7 @@ Column {
                             height: 20
                             sourceSize: Qt.size(40, 40)
                             source: "../assets/" + modelData.icon + ".svg"
-                            color: themeButton.chosen ? "white" : Theme.icon
+                            color: themeButton.chosen ? Theme.onPrimary : Theme.icon
                         }
                     }
                 }
@@ -75,7 +75,7 @@ Column {
             title: "GitHub"
             icon: "../assets/gesture.svg"
             iconColor: Theme.icon
-            onTapped: Launchers.openChromeSafariBrowser(Settings.text("githubUrl"))
+            onTapped: Launchers.openSetting("githubUrl")
         }
 
         MeRow {
@@ -83,7 +83,7 @@ Column {
             title: "Discord"
             icon: "../assets/discord.svg"
             iconColor: "#6A7EC2"
-            onTapped: Launchers.openChromeSafariBrowser(Settings.text("discordUrl"))
+            onTapped: Launchers.openSetting("discordUrl")
         }
 
         MeRow {

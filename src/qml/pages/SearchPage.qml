@@ -94,7 +94,7 @@ Page {
             bottomPadding: 0
             verticalAlignment: TextInput.AlignVCenter
             placeholderText: "Search ···"
-            placeholderTextColor: Theme.accent
+            placeholderTextColor: Theme.secondaryText
             color: Theme.text
             selectionColor: Theme.accent
             selectedTextColor: Theme.onSecondary

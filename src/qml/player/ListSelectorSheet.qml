@@ -2,16 +2,19 @@ import QtQuick
 import QtQuick.Controls.impl
 import Ketra
 
-// The list selector: a grid of cells over one of the controller's lists; a click chooses the
+// The list selector: a title, then a grid of cells over one of the controller's lists, the
+// choice in force marked and scrolled into view, watched episodes ticked; a click chooses the
 // item and closes the sheet at once. Closed by a click outside, not by dragging. Over the
-// subtitles it also offers the subtitle size.
+// subtitles it also offers the subtitle size. As tall as its cells, up to a limit.
 BottomSheet {
     id: sheet
+    objectName: "listSelector"
     property PlayerPageState controller: null
     property int selector: -1
     property SelectorModel items: null
     readonly property int count: items ? items.count : 0
     readonly property bool sizes: selector === PlayerPageState.Subtitles
+    readonly property string title: ["Providers", "Episodes", "Sources", "Subtitles", "Audio"][selector] || ""
 
     dragToClose: false
 
@@ -19,18 +22,40 @@ BottomSheet {
         selector = chosen
         items = controller.items(chosen)
         open()
+        showCurrent()
     }
+
+    function showCurrent() {
+        if (items && items.currentRow >= 0)
+            grid.positionViewAtIndex(items.currentRow, GridView.Center)
+    }
+
+    onOpened: showCurrent()
 
     Item {
         width: parent.width
-        height: (sheet.count === 0 ? 100 : Math.max(200, Math.min(430, grid.contentHeight + 16 + 20)))
+        height: heading.height + (sheet.count === 0 ? 100 : Math.min(430, grid.contentHeight + 16))
                 + (sheet.sizes ? sizeBar.height : 0)
+
+        Text {
+            id: heading
+            objectName: "selectorTitle"
+            x: 16 + 8
+            height: 48
+            verticalAlignment: Text.AlignBottom
+            bottomPadding: 4
+            text: sheet.title
+            color: Theme.text
+            font.family: Theme.fontFamily
+            font.pixelSize: 18
+            font.bold: true
+        }
 
         Text {
             visible: sheet.count === 0
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.verticalCenter: parent.verticalCenter
-            anchors.verticalCenterOffset: sheet.sizes ? -sizeBar.height / 2 : 0
+            anchors.verticalCenterOffset: (heading.height - (sheet.sizes ? sizeBar.height : 0)) / 2
             text: "No Data"
             color: Theme.text
             font.family: Theme.fontFamily
@@ -43,31 +68,46 @@ BottomSheet {
             visible: sheet.count > 0
             anchors.fill: parent
             anchors.margins: 16
-            anchors.bottomMargin: sheet.sizes ? sizeBar.height : 0
+            anchors.topMargin: heading.height + 8
+            anchors.bottomMargin: sheet.sizes ? sizeBar.height : 8
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            footer: Item { height: 20 }
             readonly property int columns: Math.max(1, Math.ceil((width + 8) / (180 + 8)))
             cellWidth: width / columns
             cellHeight: (cellWidth - 8) / 3.8 + 8
             model: sheet.items
 
             delegate: RippleTap {
+                id: cell
+                objectName: "selectorCell_" + index
+                readonly property bool current: model.current
+                readonly property bool watched: model.watched
                 width: grid.cellWidth - 8
                 height: grid.cellHeight - 8
                 cornerRadius: 2
-                color: Theme.background
+                color: current ? Theme.primary : Theme.background
 
                 Row {
                     anchors.fill: parent
                     anchors.leftMargin: 6 + 8
                     anchors.rightMargin: 6
                     spacing: 4
+                    IconImage {
+                        id: tick
+                        objectName: "watchedMark"
+                        visible: cell.watched
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 16
+                        height: 16
+                        sourceSize: Qt.size(32, 32)
+                        source: "../assets/check.svg"
+                        color: cell.current ? Theme.onPrimary : Theme.primary
+                    }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width - (extra.visible ? extra.width + arrow.width + 8 : 0)
+                        width: parent.width - (extra.visible ? extra.width + arrow.width + 8 : 0) - (tick.visible ? tick.width + 4 : 0)
                         text: model.text
-                        color: Theme.text
+                        color: cell.current ? Theme.onPrimary : Theme.text
                         font.family: Theme.fontFamily
                         font.pixelSize: 14
                         font.weight: Font.Medium
@@ -80,7 +120,7 @@ BottomSheet {
                         visible: model.detail.length > 0
                         anchors.verticalCenter: parent.verticalCenter
                         text: model.detail
-                        color: Theme.secondaryText
+                        color: cell.current ? Theme.onPrimary : Theme.secondaryText
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
                     }
@@ -92,7 +132,7 @@ BottomSheet {
                         height: 16
                         sourceSize: Qt.size(32, 32)
                         source: "../assets/chevron_right.svg"
-                        color: Theme.secondaryText
+                        color: cell.current ? Theme.onPrimary : Theme.secondaryText
                     }
                 }
                 onTapped: {
