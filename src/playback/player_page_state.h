@@ -106,6 +106,8 @@ public:
     [[nodiscard]] const std::optional<Episode> &currentEpisode() const { return m_currentEpisode; }
     [[nodiscard]] const std::optional<Stream> &currentSource() const { return m_currentSource; }
     [[nodiscard]] const std::optional<Subtitle> &currentSubtitle() const { return m_currentSubtitle; }
+    /// The services' subtitles that were refused or failed to load; marked in their list.
+    [[nodiscard]] const QList<Subtitle> &failedSubtitles() const { return m_failedSubtitles; }
     /// The stream being opened or played.
     [[nodiscard]] MpvPlayer *stream() const { return m_slot->stream(); }
     [[nodiscard]] MpvPlayer *surface() const { return m_slot->surface(); }
@@ -187,6 +189,7 @@ private:
     void mergeEnimeAnime();
     void fail(const QString &text, const QString &detail = {}, int step = -1);
     void clearFailedStep(int step);
+    void subtitleFailed(const Subtitle &subtitle, const QString &text, const QString &detail);
     void followStream();
     void applySubtitleLook(MpvPlayer *player) const;
     void pickFileSubtitle();
@@ -232,6 +235,7 @@ private:
     std::optional<Episode> m_currentEpisode;
     std::optional<Stream> m_currentSource;
     std::optional<Subtitle> m_currentSubtitle;
+    QList<Subtitle> m_failedSubtitles;
     QString m_failure;
     QString m_refusal;
     SelectorModel *m_labels;

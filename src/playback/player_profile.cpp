@@ -104,7 +104,10 @@ void PlayerPageState::refreshSelectors()
         return SelectorRow{{}, e.name, m_source ? m_source->episodeNote(e) : QString(), false, -1};
     }));
     m_items[Sources]->setRows(cells(m_sources, [](const Stream &s) { return SelectorRow{{}, s.shownLabel(), {}, false, -1}; }));
-    QList<SelectorRow> subtitles = cells(m_subtitles, [](const Subtitle &s) { return SelectorRow{{}, s.language, {}, false, -1}; });
+    QList<SelectorRow> subtitles = cells(m_subtitles, [this](const Subtitle &s) {
+        const bool failed = m_failedSubtitles.contains(s);
+        return SelectorRow{{}, s.language, failed ? QStringLiteral("Failed") : QString(), false, -1, failed};
+    });
     for (const MediaTrack &track : playerTracks(QStringLiteral("sub")))
         subtitles.append(SelectorRow{{}, track.label() + QStringLiteral(" (") + track.formatName() + u')', {}, false, -1});
     m_items[Subtitles]->setRows(subtitles);
