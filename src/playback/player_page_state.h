@@ -47,6 +47,8 @@ class PlayerPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString refusal READ refusal NOTIFY stateChanged)
     /// The line over the cover of the video area.
     Q_PROPERTY(QString videoMessage READ videoMessage NOTIFY stateChanged)
+    /// "Playing On Web" is offered: the stream is a web address the page can play.
+    Q_PROPERTY(bool offersWebPlayer READ offersWebPlayer NOTIFY stateChanged)
     /// Whether the video area shows the player rather than the cover.
     Q_PROPERTY(bool showsPlayer READ showsPlayer NOTIFY stateChanged)
     /// The record's title, cover and HTML description, for the view.
@@ -169,6 +171,7 @@ public:
     Q_INVOKABLE bool handleTrackKey(int key, int modifiers);
     /// The outside web player's address for the current stream and subtitle.
     [[nodiscard]] Q_INVOKABLE QString webPlayerAddress() const;
+    [[nodiscard]] bool offersWebPlayer() const { return !webStreamAddress().isEmpty(); }
     /// Opens the current stream in the outside web player.
     Q_INVOKABLE void playOnWeb() const;
     /// Plays the episode after the current one in the provider's list; not waited for.
@@ -189,6 +192,7 @@ private:
     void mergeEnimeAnime();
     void fail(const QString &text, const QString &detail = {}, int step = -1);
     void clearFailedStep(int step);
+    [[nodiscard]] QString webStreamAddress() const;
     void subtitleFailed(const Subtitle &subtitle, const QString &text, const QString &detail);
     void followStream();
     void applySubtitleLook(MpvPlayer *player) const;

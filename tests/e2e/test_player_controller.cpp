@@ -737,7 +737,8 @@ private slots:
         QCOMPARE(state->webPlayerAddress(),
                  m_api->url(QStringLiteral("/play.html?src=")) + QString::fromLatin1(QUrl::toPercentEncoding(media(QStringLiteral("/media/broken.m3u8"))))
                      + QStringLiteral("&subtitle=") + QString::fromLatin1(QUrl::toPercentEncoding(media(QStringLiteral("/subs/en.vtt")))));
-        // "Playing On Web" hands the address to the desktop's browser.
+        // "Playing On Web" is offered for a web stream and hands the address to the desktop's browser.
+        QVERIFY(state->offersWebPlayer());
         QUrl opened;
         UrlCatcher catcher([&](const QUrl &url) { opened = url; });
         state->playOnWeb();
