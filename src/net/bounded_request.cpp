@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 constexpr qint64 kReadChunk = 64 * 1024;
@@ -22,6 +23,10 @@ public:
         reply->setReadBufferSize(kReadChunk);
         m_connections[0] = QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { checkDeclaredSize(); });
         m_connections[1] = QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { take(); });
+        // The transfer timeout only bounds the gaps between bytes; this bounds the whole answer.
+        m_deadline.setSingleShot(true);
+        m_connections[2] = QObject::connect(&m_deadline, &QTimer::timeout, reply, [this] { expire(); });
+        m_deadline.start(RequestLimits::current().answerDeadline);
     }
     ~CappedReader()
     {
@@ -33,7 +38,7 @@ public:
 
     void take()
     {
-        if (m_tooLarge || !m_reply->isOpen())  // aborted: nothing more to read
+        if (m_tooLarge || m_expired || !m_reply->isOpen())  // aborted: nothing more to read
             return;
         m_body += m_reply->readAll();
         if (m_body.size() > cap())
@@ -41,6 +46,7 @@ public:
     }
 
     [[nodiscard]] bool tooLarge() const { return m_tooLarge; }
+    [[nodiscard]] bool expired() const { return m_expired; }
     [[nodiscard]] QByteArray &body() { return m_body; }
 
 private:
@@ -67,17 +73,28 @@ private:
         QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
     }
 
+    void expire()
+    {
+        if (m_reply->isFinished() || m_tooLarge)
+            return;
+        m_expired = true;
+        m_body = QByteArray();
+        QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+
     QNetworkReply *m_reply;
-    QMetaObject::Connection m_connections[2];
+    QTimer m_deadline;
+    QMetaObject::Connection m_connections[3];
     QByteArray m_body;
     bool m_tooLarge = false;
+    bool m_expired = false;
 };
 
-QString failureOf(const QNetworkReply &reply, bool tooLarge)
+QString failureOf(const QNetworkReply &reply, const CappedReader &reader)
 {
-    if (tooLarge)
+    if (reader.tooLarge())
         return BoundedRequest::kTooLarge;
-    if (reply.error() == QNetworkReply::OperationCanceledError || reply.error() == QNetworkReply::TimeoutError)
+    if (reader.expired() || reply.error() == QNetworkReply::OperationCanceledError || reply.error() == QNetworkReply::TimeoutError)
         return QStringLiteral("Timed out");
     return reply.errorString();
 }
@@ -99,8 +116,8 @@ QCoro::Task<HttpAnswer> exchange(QNetworkAccessManager &manager, const QNetworkR
     gate.observe(*reply);
     HttpAnswer answer;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (reader.tooLarge() || !status.isValid() || transportFailed(*reply)) {
-        answer.failure = failureOf(*reply, reader.tooLarge());
+    if (reader.tooLarge() || reader.expired() || !status.isValid() || transportFailed(*reply)) {
+        answer.failure = failureOf(*reply, reader);
         co_return answer;
     }
     answer.status = status.toInt();

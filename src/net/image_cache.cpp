@@ -8,6 +8,7 @@
 #include <QNetworkRequest>
 #include <QQmlEngine>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace {
 QMutex &storeLock()
@@ -67,6 +68,11 @@ QNetworkReply *CachePreferringManager::createRequest(Operation op, const QNetwor
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cap](qint64 received, qint64 total) {
         if (received > cap || total > cap)
             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
+    // A picture that trickles in is ended all the same: the transfer timeout only bounds the gaps.
+    QTimer::singleShot(limits.imageDeadline, reply, [reply] {
+        if (!reply->isFinished())
+            reply->abort();
     });
     return reply;
 }

@@ -6,6 +6,11 @@
 struct RequestLimits {
     /// A transfer that makes no progress for this long is aborted.
     std::chrono::milliseconds transferTimeout{20000};
+    /// A catalogue or episode-service answer not complete after this long is aborted, however
+    /// steadily it trickles in.
+    std::chrono::milliseconds answerDeadline{30000};
+    /// The same total bound for a picture.
+    std::chrono::milliseconds imageDeadline{60000};
     /// Largest answer read as JSON (and anything else that is not a known bulk type).
     qint64 jsonCap = 16LL * 1024 * 1024;
     /// Largest answer of a bulk type (subtitles, pictures, media, octet streams).

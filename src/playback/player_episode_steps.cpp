@@ -58,6 +58,7 @@ QCoro::Task<> PlayerPageState::changeEp(Episode episode)
     m_countdown->cancel();
     m_finished = false;
     m_subtitles = QList<Subtitle>();
+    m_failedSubtitles.clear();
     m_currentSubtitle.reset();
     m_currentEpisode = episode;
     // A new episode always opens its stream from the start, even where its address is the

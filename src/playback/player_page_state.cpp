@@ -222,17 +222,22 @@ void PlayerPageState::choose(int selector, int index)
         player()->selectAudioTrack(trackAt(playerTracks(QStringLiteral("audio")), index));
 }
 
+// A local file's path stays on this computer: only a web stream goes to the web player.
+QString PlayerPageState::webStreamAddress() const
+{
+    return stream() && isWebAddress(stream()->url()) ? stream()->url() : castAddress();
+}
+
 QString PlayerPageState::webPlayerAddress() const
 {
-    // A local file's path stays on this computer.
-    const QString stream = this->stream() && isWebAddress(this->stream()->url()) ? this->stream()->url() : castAddress();
     const QString subtitle = m_currentSubtitle ? m_currentSubtitle->file : QString();
-    return StreamRules::webPlayerAddress(AppConfig::text(QStringLiteral("webPlayerUrl")), stream, subtitle);
+    return StreamRules::webPlayerAddress(AppConfig::text(QStringLiteral("webPlayerUrl")), webStreamAddress(), subtitle);
 }
 
 void PlayerPageState::playOnWeb() const
 {
-    Launchers::instance()->openChromeSafariBrowser(webPlayerAddress());
+    if (offersWebPlayer())
+        Launchers::instance()->openChromeSafariBrowser(webPlayerAddress());
 }
 
 void PlayerPageState::returnNotification() const

@@ -48,6 +48,8 @@ class PlayerPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString refusal READ refusal NOTIFY stateChanged)
     /// The line over the cover of the video area.
     Q_PROPERTY(QString videoMessage READ videoMessage NOTIFY stateChanged)
+    /// "Playing On Web" is offered: the stream is a web address the page can play.
+    Q_PROPERTY(bool offersWebPlayer READ offersWebPlayer NOTIFY stateChanged)
     /// Whether the video area shows the player rather than the cover.
     Q_PROPERTY(bool showsPlayer READ showsPlayer NOTIFY stateChanged)
     /// The record's title, cover and HTML description, for the view.
@@ -107,6 +109,8 @@ public:
     [[nodiscard]] const std::optional<Episode> &currentEpisode() const { return m_currentEpisode; }
     [[nodiscard]] const std::optional<Stream> &currentSource() const { return m_currentSource; }
     [[nodiscard]] const std::optional<Subtitle> &currentSubtitle() const { return m_currentSubtitle; }
+    /// The services' subtitles that were refused or failed to load; marked in their list.
+    [[nodiscard]] const QList<Subtitle> &failedSubtitles() const { return m_failedSubtitles; }
     /// The stream being opened or played.
     [[nodiscard]] MpvPlayer *stream() const { return m_slot->stream(); }
     [[nodiscard]] MpvPlayer *surface() const { return m_slot->surface(); }
@@ -168,6 +172,7 @@ public:
     Q_INVOKABLE bool handleTrackKey(int key, int modifiers);
     /// The outside web player's address for the current stream and subtitle.
     [[nodiscard]] Q_INVOKABLE QString webPlayerAddress() const;
+    [[nodiscard]] bool offersWebPlayer() const { return !webStreamAddress().isEmpty(); }
     /// Opens the current stream in the outside web player.
     Q_INVOKABLE void playOnWeb() const;
     /// Plays the episode after the current one in the provider's list; not waited for.
@@ -188,6 +193,8 @@ private:
     void mergeEnimeAnime();
     void fail(const QString &text, const QString &detail = {}, int step = -1);
     void clearFailedStep(int step);
+    [[nodiscard]] QString webStreamAddress() const;
+    void subtitleFailed(const Subtitle &subtitle, const QString &text, const QString &detail);
     void followStream();
     void applySubtitleLook(MpvPlayer *player) const;
     void pickFileSubtitle();
@@ -234,6 +241,7 @@ private:
     std::optional<Episode> m_currentEpisode;
     std::optional<Stream> m_currentSource;
     std::optional<Subtitle> m_currentSubtitle;
+    QList<Subtitle> m_failedSubtitles;
     QString m_failure;
     QString m_refusal;
     SelectorModel *m_labels;

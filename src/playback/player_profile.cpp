@@ -117,7 +117,10 @@ void PlayerPageState::refreshSelectors()
     m_items[Sources]->setRows(cells(m_sources, [this](const Stream &s) { return choiceRow(s.shownLabel(), {}, s == m_currentSource); }));
     const int fileTrack = fileSubtitle();
     QList<SelectorRow> subtitles = cells(m_subtitles, [this, fileTrack](const Subtitle &s) {
-        return choiceRow(s.language, {}, fileTrack == 0 && s == m_currentSubtitle);
+        const bool failed = m_failedSubtitles.contains(s);
+        SelectorRow row = choiceRow(s.language, failed ? QStringLiteral("Failed") : QString(), fileTrack == 0 && s == m_currentSubtitle);
+        row.failed = failed;
+        return row;
     });
     for (const MediaTrack &track : playerTracks(QStringLiteral("sub")))
         subtitles.append(choiceRow(track.label() + QStringLiteral(" (") + track.formatName() + u')', {}, track.id == fileTrack));

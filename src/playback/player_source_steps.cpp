@@ -34,6 +34,7 @@ QCoro::Task<> PlayerPageState::getSources()
     }
     m_sources = answer.streams;
     m_subtitles = answer.subtitles;
+    m_failedSubtitles.clear();
     // The first stream is asked for before the screen catches up.
     if (m_sources && !m_sources->isEmpty())
         spawn(changeSource(m_sources->first()));
@@ -133,9 +134,22 @@ QCoro::Task<> PlayerPageState::changeSubtitle(Subtitle subtitle)
     const WebVttFile file = error ? WebVttFile() : parseWebVtt(text);
     target->setSubtitles(file.cues);
     if (error)
-        fail(error->text(), error->detail(), Subtitles);
+        subtitleFailed(subtitle, error->text(), error->detail());
     else if (!file.valid)
-        fail(QStringLiteral("Failed to load the subtitle"), {}, Subtitles);
-    else
+        subtitleFailed(subtitle, QStringLiteral("Failed to load the subtitle"), {});
+    else {
+        m_failedSubtitles.removeAll(subtitle);
         rebuild();
+    }
+}
+
+// Only the entry is marked: the row stays a list to pick another subtitle from (or this one again).
+void PlayerPageState::subtitleFailed(const Subtitle &subtitle, const QString &text, const QString &detail)
+{
+    qCWarning(lcPlayer).noquote() << (detail.isEmpty() ? text : text + QStringLiteral(": ") + detail);
+    m_failure = text;
+    if (!m_failedSubtitles.contains(subtitle))
+        m_failedSubtitles.append(subtitle);
+    showPrimaryToast(text);
+    rebuild();
 }

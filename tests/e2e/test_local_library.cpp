@@ -14,6 +14,7 @@
 #include "support/local_server.h"
 #include "support/model_rows.h"
 #include "support/test_env.h"
+#include "support/url_catcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -163,6 +164,13 @@ private slots:
         QCOMPARE(state->castAddress(), QString());
         QVERIFY(!state->webPlayerAddress().contains(dir.path().toUtf8().toPercentEncoding()));
         QVERIFY(!state->webPlayerAddress().contains(dir.path()));
+        // Nor is "Playing On Web" offered for it: the page would get no source.
+        QVERIFY(!state->offersWebPlayer());
+        {
+            UrlCatcher web;
+            state->playOnWeb();  // opens synchronously when it opens at all
+            QCOMPARE(web.opened, QList<QUrl>());
+        }
         QCOMPARE(HistoryService::getHistoryPositionById(QString::number(demo[0].id)), 1);
 
         // The second file vanishes: choosing it says so and marks its row; the first plays on.

@@ -754,7 +754,8 @@ private slots:
         QCOMPARE(state->webPlayerAddress(),
                  m_api->url(QStringLiteral("/play.html?src=")) + QString::fromLatin1(QUrl::toPercentEncoding(media(QStringLiteral("/media/broken.m3u8"))))
                      + QStringLiteral("&subtitle=") + QString::fromLatin1(QUrl::toPercentEncoding(media(QStringLiteral("/subs/en.vtt")))));
-        // "Playing On Web" hands the address to the desktop's browser.
+        // "Playing On Web" is offered for a web stream and hands the address to the desktop's browser.
+        QVERIFY(state->offersWebPlayer());
         QUrl opened;
         UrlCatcher catcher([&](const QUrl &url) { opened = url; });
         state->playOnWeb();
@@ -805,7 +806,6 @@ private slots:
         QTest::newRow("providers") << QStringLiteral("/kaguya/rest/v1/kaguya_anime_source") << int(PlayerPageState::Providers)
                                    << QStringLiteral("providers");
         QTest::newRow("sources") << QStringLiteral("/kaguya-server/server/source") << int(PlayerPageState::Sources) << QStringLiteral("sources");
-        QTest::newRow("subtitle") << QStringLiteral("/subs/flaky.vtt") << int(PlayerPageState::Subtitles) << QStringLiteral("subtitles");
     }
 
     void aFailedRowOffersRetryThatRepeatsItsStep()
@@ -857,6 +857,50 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return !state->player()->subtitleText().isEmpty(); }, 20000));
         // A row that did not fail opens its list as before.
         QVERIFY(state->tapSegment(selector));
+    }
+
+    // A subtitle that fails is marked in its list; the row stays a list, so another subtitle can be
+    // picked at once, and picking the failed one again asks for it again.
+    void aFailedSubtitleLeavesTheRowUsable()
+    {
+        QFile english(QStringLiteral(KETRA_DEMO_MEDIA_DIR "/subs/en.vtt"));
+        QFile spanish(QStringLiteral(KETRA_DEMO_MEDIA_DIR "/subs/es.vtt"));
+        QVERIFY(english.open(QIODevice::ReadOnly) && spanish.open(QIODevice::ReadOnly));
+        const QByteArray englishCues = english.readAll();
+        QJsonObject streams = defaultStreams();
+        streams.insert(QStringLiteral("subtitles"), QJsonArray{language(QStringLiteral("English"), m_api->url(QStringLiteral("/subs/flaky.vtt"))),
+                                                               language(QStringLiteral("Spanish"), m_api->url(QStringLiteral("/subs/es.vtt")))});
+        m_streams.insert(QStringLiteral("gogo-ep1"), streams);
+        m_api->answer(QStringLiteral("/subs/es.vtt"), CannedAnswer{200, "text/vtt", spanish.readAll()});
+        int failures = 1;
+        m_api->answer(QStringLiteral("/subs/flaky.vtt"), [&failures, englishCues](const LocalServer::Seen &) {
+            return failures-- > 0 ? CannedAnswer{500, "text/plain", "down"} : CannedAnswer{200, "text/vtt", englishCues};
+        });
+        const auto state = HeadlessPlayer::start(anilistRecord());
+        QVERIFY(playing(*state));
+        QVERIFY(TestEnv::waitFor([&] { return !state->failedSubtitles().isEmpty(); }, 20000));
+        auto subtitleRow = [&] {
+            for (const SelectorRow &r : state->segments()->rows()) {
+                if (r.name == QLatin1String("subtitles"))
+                    return r;
+            }
+            return SelectorRow{};
+        };
+        QCOMPARE(subtitleRow().failed, false);
+        QCOMPARE(textsOf(state->items(PlayerPageState::Subtitles), true), (QStringList{QStringLiteral("Failed"), QString()}));
+        QCOMPARE(state->items(PlayerPageState::Subtitles)->rows().at(0).failed, true);
+        QVERIFY(state->tapSegment(PlayerPageState::Subtitles));  // opens the list, as any row
+        state->choose(PlayerPageState::Subtitles, 1);
+        QVERIFY(TestEnv::waitFor([&] { return field(state->currentSubtitle(), &Subtitle::language) == QLatin1String("Spanish"); }));
+        state->player()->setPaused(true);
+        state->player()->seekTo(1);
+        QVERIFY(TestEnv::waitFor([&] { return !state->player()->subtitleText().isEmpty(); }, 20000));
+        // The failed one, picked again, is asked for again and loses its mark.
+        state->choose(PlayerPageState::Subtitles, 0);
+        QVERIFY(TestEnv::waitFor([&] { return state->failedSubtitles().isEmpty(); }, 20000));
+        QCOMPARE(field(state->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
+        QCOMPARE(textsOf(state->items(PlayerPageState::Subtitles), true), (QStringList{QString(), QString()}));
+        QCOMPARE(apiPaths(QStringLiteral("/subs/flaky.vtt")).size(), 2);
     }
 
     void aFileWithoutServiceSubtitlesShowsItsOwnDefaultTrack()

@@ -1,6 +1,7 @@
 #include "support/raw_server.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -87,7 +88,25 @@ void RawServer::respond(QTcpSocket *socket, const Answer &answer)
         socket->write(head + "Content-Length: " + QByteArray::number(answer.size) + "\r\n\r\n");
         stream(socket, answer.body, answer.size);
         return;
+    case Body::Trickle:
+        socket->write(head + "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n");
+        trickle(socket, answer.body);
+        return;
     }
+}
+
+void RawServer::trickle(QTcpSocket *socket, QByteArray body)
+{
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent] {
+        if (*sent == body.size() || socket->state() != QAbstractSocket::ConnectedState) {
+            timer->stop();
+            return;
+        }
+        socket->write(body.mid((*sent)++, 1));
+    });
+    timer->start(kTrickleGapMs);
 }
 
 // Writes `chunk` again and again as the socket drains, `remaining` bytes in all (-1: for ever).

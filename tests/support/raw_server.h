@@ -17,7 +17,10 @@ public:
         Stall,    ///< the headers, then nothing, with the connection kept open
         Endless,  ///< `body` repeated for ever, without a length
         Repeated, ///< `body` repeated to `size` bytes, with its Content-Length
+        Trickle,  ///< `body` with its Content-Length, one byte every `kTrickleGapMs`
     };
+    /// The gap between two bytes of a trickled body: far below any transfer timeout.
+    static constexpr int kTrickleGapMs = 100;
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
     struct Answer {
         Answer(int status = 200, QByteArray contentType = "application/json", QByteArray body = {},
@@ -45,6 +48,7 @@ private:
     void serve(QTcpSocket *socket);
     void respond(QTcpSocket *socket, const Answer &answer);
     static void stream(QTcpSocket *socket, QByteArray chunk, qint64 remaining);
+    static void trickle(QTcpSocket *socket, QByteArray body);
 
     QTcpServer m_server;
     QHash<QString, QList<Answer>> m_answers;

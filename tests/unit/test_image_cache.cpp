@@ -1,5 +1,7 @@
 #include "net/image_cache.h"
+#include "net/request_limits.h"
 #include "support/local_server.h"
+#include "support/raw_server.h"
 #include "support/test_env.h"
 
 #include <QBuffer>
@@ -76,6 +78,24 @@ private slots:
         const Fetched later = fetch(factory.create(&owner), server.url(QStringLiteral("/cover/missing.png")));
         QVERIFY(!later.fromCache);
         QCOMPARE(server.seen().size(), 2);
+    }
+
+    // A picture that trickles in byte by byte, never idle long enough for the transfer timeout,
+    // is ended by its total deadline and not kept.
+    void tricklingPictureEndsAtItsDeadline()
+    {
+        const auto kept = RequestLimits::current();
+        RequestLimits::current().imageDeadline = std::chrono::milliseconds(1500);
+        RawServer server;
+        server.on(QStringLiteral("/slow.png"), {RawServer::Answer{200, "image/png", pngOf(Qt::green), RawServer::Body::Trickle}});
+        ImageCacheFactory factory;
+        QObject owner;
+        QNetworkReply *reply = factory.create(&owner)->get(QNetworkRequest(QUrl(server.url(QStringLiteral("/slow.png")))));
+        QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000));
+        QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+        const Fetched again = fetch(factory.create(&owner), server.url(QStringLiteral("/slow.png")));
+        QVERIFY(again.body.isEmpty());
+        RequestLimits::current() = kept;
     }
 };
 

@@ -42,6 +42,9 @@ void misbehaviourRows(const QByteArray &goodBody)
     const Answer good{200, "application/json", goodBody};
     QTest::newRow("stall after the headers") << QList{Answer{200, "application/json", {}, Body::Stall}} << false
                                              << QStringLiteral("Http Error") << 1;
+    QTest::newRow("body trickling in past the total deadline")
+        << QList{Answer{200, "application/json", QByteArray(200, ' '), Body::Trickle}} << false
+        << QStringLiteral("Http Error") << 1;
     QTest::newRow("endless body") << QList{Answer{200, "application/json", "[1,", Body::Endless}} << false
                                   << QStringLiteral("Answer too large") << 1;
     QTest::newRow("endless body of no named type") << QList{Answer{200, "", "x", Body::Endless}} << false
@@ -70,6 +73,8 @@ private slots:
     void initTestCase()
     {
         RequestLimits::current().transferTimeout = std::chrono::milliseconds(1500);
+        // A trickled body of 200 bytes takes 20 s; its bytes come well inside the transfer timeout.
+        RequestLimits::current().answerDeadline = std::chrono::milliseconds(2000);
     }
 
     void restRequestsEndInAnAnswerOrAStatedFailure_data() { misbehaviourRows(R"({"ok":true})"); }

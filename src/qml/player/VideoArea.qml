@@ -91,7 +91,7 @@ Rectangle {
             objectName: "playerErrorView"
             source: area.controller ? area.controller.cover : ""
             text: area.refused ? area.controller.refusal : area.player ? area.player.errorText : ""
-            offersWeb: !area.refused
+            offersWeb: !area.refused && area.controller.offersWebPlayer
             onPlayOnWeb: area.controller.playOnWeb()
         }
     }
