@@ -12,7 +12,7 @@
 #include "pages/continue_watching_model.h"
 #include "playback/player_page_state.h"
 #include "playback/position_store.h"
-#include "../unit/services_http.h"
+#include "support/services_http.h"
 #include "support/headless_player.h"
 #include "support/local_server.h"
 #include "support/player_values.h"

@@ -8,7 +8,7 @@
 #include "core/theme_state.h"
 #include "core/toast.h"
 #include "pages/anime_detail_page_state.h"
-#include "services_http.h"
+#include "support/services_http.h"
 #include "support/app_records.h"
 #include "support/local_server.h"
 #include "support/model_rows.h"
