@@ -4,7 +4,6 @@
 #include "core/app_config.h"
 #include "core/guard.h"
 #include "core/history_service.h"
-#include "core/instances.h"
 #include "core/media_fields.h"
 #include "core/toast.h"
 #include "playback/stream_rules.h"
@@ -32,12 +31,6 @@ PlayerPageState::PlayerPageState(QObject *parent)
         if (player() && (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended))
             player()->setPaused(true);
     });
-    if (RouteObserver *observer = Instances::observer()) {
-        connect(observer, &RouteObserver::didPopNext, this, [this](QObject *page) {
-            if (page == this->parent())
-                returnNotification();
-        });
-    }
 }
 
 PlayerPageState::~PlayerPageState()

@@ -123,13 +123,13 @@ private slots:
         AppConfig::set(TestEnv::settingsFor(m_services.baseUrl()));
         Instances::init(m_stores.filePath("prefs.json"));
         m_client = CatalogueClient::create(m_stores.filePath("catalogue.sqlite"));
-        Instances::setClient(m_client.get());
+        GraphQLClient::setInstance(m_client.get());
     }
 
     void cleanupTestCase()
     {
         EpisodeSource::setLocalSources({});
-        Instances::setClient(nullptr);
+        GraphQLClient::setInstance(nullptr);
         m_client.reset();
     }
 
