@@ -54,7 +54,7 @@ ReleaseName nameFromJson(const QByteArray &text)
     };
     return {in.value("group").toString(), in.value("title").toString(), number("episode"), number("lastEpisode"),
             in.value("version").toInt(), in.value("season").toInt(), in.value("year").toInt(),
-            in.value("resolution").toString(), in.value("checksum").toString(), in.value("extension").toString()};
+            in.value("resolution").toString(), in.value("checksum").toString(), in.value("extension").toString(), QString()};
 }
 
 LibraryFile fileAt(const QSqlQuery &query)
