@@ -5,6 +5,7 @@
 #include "account/loopback_redirect.h"
 #include "account/token_keyring.h"
 #include "catalogue/cache_store.h"
+#include "catalogue/graphql_client.h"
 #include "core/app_config.h"
 #include "core/guard.h"
 #include "core/instances.h"
@@ -391,7 +392,7 @@ void AnilistAccount::openStore()
         return;
     auto store = CacheStore::open(storePath(), [] { return QDateTime::currentMSecsSinceEpoch(); }, kListMaxAgeMs);
     m_client = std::make_unique<CatalogueClient>(std::move(store), kListMaxAgeMs);
-    if (auto *catalogue = qobject_cast<CatalogueClient *>(Instances::client()))
+    if (auto *catalogue = qobject_cast<CatalogueClient *>(GraphQLClient::instance()))
         m_client->shareGate(catalogue->gate());
 }
 

@@ -3,7 +3,6 @@
 #include "catalogue/graphql_client.h"
 #include "catalogue/queries.h"
 #include "core/guard.h"
-#include "core/instances.h"
 #include "core/log.h"
 #include "core/toast.h"
 
@@ -68,7 +67,7 @@ bool handOffLink(const QString &link, const QString &serverPath)
 
 QCoro::Task<QJsonObject> fetchAnimeRecord(int id)
 {
-    GraphQLClient *client = Instances::client();
+    GraphQLClient *client = GraphQLClient::instance();
     if (!client)
         co_return QJsonObject();
     const QJsonObject variables{{QStringLiteral("id"), id}, {QStringLiteral("page"), 1}, {QStringLiteral("size"), 1},

@@ -1,5 +1,6 @@
 #include "app/library_report.h"
 #include "catalogue/catalogue_startup.h"
+#include "catalogue/graphql_client.h"
 #include "core/app_config.h"
 #include "core/instances.h"
 #include "library/library.h"
@@ -106,7 +107,7 @@ int runLibraryReport(const QCoreApplication &app)
     }
     Instances::init();
     openCatalogue();
-    Library library(LibraryStore::open(LibraryStore::defaultPath()), Instances::client());
+    Library library(LibraryStore::open(LibraryStore::defaultPath()), GraphQLClient::instance());
     const QStringList folders = LibraryFolders::all();
     if (!folders.isEmpty()) {
         QEventLoop loop;

@@ -1,5 +1,5 @@
 #include "app/library_startup.h"
-#include "core/instances.h"
+#include "catalogue/graphql_client.h"
 #include "library/library.h"
 #include "library/library_folders.h"
 #include "library/local_source.h"
@@ -10,7 +10,7 @@ void openLibrary()
 {
     if (Library::instance())
         return;
-    auto *library = new Library(LibraryStore::open(LibraryStore::defaultPath()), Instances::client(), qApp);
+    auto *library = new Library(LibraryStore::open(LibraryStore::defaultPath()), GraphQLClient::instance(), qApp);
     Library::setInstance(library);
     EpisodeSource::setLocalSources([library = QPointer<Library>(library)](const QJsonObject &record) {
         return LocalSource::forRecord(library, record);

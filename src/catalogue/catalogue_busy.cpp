@@ -1,6 +1,5 @@
 #include "catalogue/catalogue_busy.h"
 #include "catalogue/catalogue_client.h"
-#include "core/instances.h"
 #include "net/request_gate.h"
 
 CatalogueBusy *CatalogueBusy::create(QQmlEngine *, QJSEngine *)
@@ -11,7 +10,7 @@ CatalogueBusy *CatalogueBusy::create(QQmlEngine *, QJSEngine *)
 CatalogueBusy::CatalogueBusy(QObject *parent)
     : QObject(parent)
 {
-    if (auto *client = qobject_cast<CatalogueClient *>(Instances::client())) {
+    if (auto *client = qobject_cast<CatalogueClient *>(GraphQLClient::instance())) {
         m_gate = client->gate();
         connect(m_gate, &RequestGate::retryInSecondsChanged, this, &CatalogueBusy::changed);
     }

@@ -1,6 +1,5 @@
 #include "catalogue/catalogue_startup.h"
 #include "catalogue/catalogue_client.h"
-#include "core/instances.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,8 +17,8 @@ void openCatalogue()
     CatalogueClient *client = CatalogueClient::create(catalogueStorePath()).release();
     client->setParent(QCoreApplication::instance());
     QObject::connect(client, &QObject::destroyed, [client] {
-        if (Instances::client() == client)
-            Instances::setClient(nullptr);
+        if (GraphQLClient::instance() == client)
+            GraphQLClient::setInstance(nullptr);
     });
-    Instances::setClient(client);
+    GraphQLClient::setInstance(client);
 }

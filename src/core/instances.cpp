@@ -9,8 +9,6 @@
 namespace {
 struct State {
     Preferences *sp = nullptr;
-    RouteObserver *observer = nullptr;
-    GraphQLClient *client = nullptr;
     QString versionText;
 };
 State &state()
@@ -25,8 +23,6 @@ void Instances::init(const QString &preferencesPath)
     State &s = state();
     if (!s.sp)
         s.sp = new Preferences(preferencesPath.isEmpty() ? Preferences::defaultPath() : preferencesPath);
-    if (!s.observer)
-        s.observer = new RouteObserver();
     // The package information arrives after start-up has gone on, as on every platform.
     QTimer::singleShot(0, [] { setVersionText(buildVersionText(QStringLiteral(KETRA_VERSION), QStringLiteral(KETRA_BUILD_NUMBER))); });
 }
@@ -44,21 +40,6 @@ void Instances::setPreferences(Preferences *preferences)
 EventBus *Instances::eventBus()
 {
     return EventBus::instance();
-}
-
-RouteObserver *Instances::observer()
-{
-    return state().observer;
-}
-
-GraphQLClient *Instances::client()
-{
-    return state().client;
-}
-
-void Instances::setClient(GraphQLClient *client)
-{
-    state().client = client;
 }
 
 QString Instances::versionText()

@@ -6,8 +6,6 @@
 
 class Preferences;
 class EventBus;
-class GraphQLClient;
-class RouteObserver;
 
 /// The one holder of the process-wide services; nothing else creates them.
 class Instances
@@ -15,31 +13,15 @@ class Instances
 public:
     Instances() = delete;
 
-    /// Fills the preferences store, the route observer and the version text.
+    /// Fills the preferences store and the version text.
     static void init(const QString &preferencesPath = {});
     [[nodiscard]] static Preferences *sp();
     [[nodiscard]] static EventBus *eventBus();
-    [[nodiscard]] static RouteObserver *observer();
-    /// The catalogue client; set by start-up once its store is open.
-    [[nodiscard]] static GraphQLClient *client();
-    static void setClient(GraphQLClient *client);
     /// Version and build number joined by "."; empty until the package information arrived.
     [[nodiscard]] static QString versionText();
     static void setVersionText(const QString &text);
     /// Replaces the preferences store (tests).
     static void setPreferences(Preferences *preferences);
-};
-
-/// Route-aware pages subscribe here. The desktop root attaches no navigator to it, so it
-/// never reports returns, as on every platform without the analytics route reports.
-class RouteObserver : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-signals:
-    /// A route pushed above `page` was popped.
-    void didPopNext(QObject *page);
 };
 
 /// QML view of the few values of Instances that views show.

@@ -3,14 +3,13 @@
 #include "catalogue/queries.h"
 #include "core/date_util.h"
 #include "core/guard.h"
-#include "core/instances.h"
 
 #include <QPointer>
 
 namespace {
 QCoro::Task<std::optional<QJsonObject>> ask(const QString &document, const QJsonObject &variables)
 {
-    GraphQLClient *client = Instances::client();
+    GraphQLClient *client = GraphQLClient::instance();
     if (!client)
         co_return std::nullopt;
     co_return co_await client->query(document, variables);

@@ -3,7 +3,6 @@
 #include "catalogue/queries.h"
 #include "core/analytics.h"
 #include "core/guard.h"
-#include "core/instances.h"
 #include "core/map_indexed.h"
 #include "core/media_fields.h"
 #include "core/theme_state.h"
@@ -83,13 +82,6 @@ AnimeDetailPageState::AnimeDetailPageState(QObject *parent)
     , m_tiles(new DetailCharactersModel(this))
 {
     connect(ThemeState::instance(), &ThemeState::colorsChanged, this, &AnimeDetailPageState::headerChanged);
-    if (RouteObserver *observer = Instances::observer()) {
-        connect(observer, &RouteObserver::didPopNext, this, [this](QObject *page) {
-            // The view makes its page this state's parent.
-            if (page == this->parent() || page == this)
-                returnNotification();
-        });
-    }
 }
 
 void AnimeDetailPageState::setRecord(QObject *handle)
@@ -234,7 +226,7 @@ QCoro::Task<> AnimeDetailPageState::fetchCharacters(int page)
     const LatestAnswer::Ticket ticket = m_latest.take();
     const QJsonObject vars{{QStringLiteral("id"), json().value(QStringLiteral("id"))}, {QStringLiteral("page"), page}};
     std::optional<QJsonObject> data;
-    if (GraphQLClient *client = Instances::client())
+    if (GraphQLClient *client = GraphQLClient::instance())
         data = co_await client->query(CatalogueQueries::mediaCharacters(), vars);
     if (!ticket)
         co_return;  // a newer page was asked for; its answer decides

@@ -3,7 +3,6 @@
 #include "catalogue/queries.h"
 #include "core/guard.h"
 #include "core/history_service.h"
-#include "core/instances.h"
 #include "core/log.h"
 #include "core/media_fields.h"
 #include "library/library.h"
@@ -159,7 +158,7 @@ void LocalLibraryState::refresh()
 QCoro::Task<> LocalLibraryState::fetchMedia(QList<int> ids)
 {
     QPointer self(this);
-    GraphQLClient *client = Instances::client();
+    GraphQLClient *client = GraphQLClient::instance();
     if (!client)
         co_return;
     std::sort(ids.begin(), ids.end());
@@ -204,7 +203,7 @@ void LocalLibraryState::search(const QString &text)
 QCoro::Task<> LocalLibraryState::runSearch(QString text)
 {
     const LatestAnswer::Ticket ticket = m_searchAnswer.take();
-    GraphQLClient *client = Instances::client();
+    GraphQLClient *client = GraphQLClient::instance();
     m_searching = !text.trimmed().isEmpty() && client;
     m_searchError.clear();
     if (!m_searching)

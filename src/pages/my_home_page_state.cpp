@@ -30,12 +30,6 @@ qint64 &lastRefusedBack()
 MyHomePageState::MyHomePageState(QObject *parent)
     : QObject(parent)
 {
-    if (RouteObserver *observer = Instances::observer()) {
-        connect(observer, &RouteObserver::didPopNext, this, [this](QObject *page) {
-            if (page == this->parent() || page == this)
-                sendCurrentTabToAnalytics();
-        });
-    }
 }
 
 QStringList MyHomePageState::screenNames()

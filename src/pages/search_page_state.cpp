@@ -3,7 +3,6 @@
 #include "catalogue/queries.h"
 #include "core/analytics.h"
 #include "core/guard.h"
-#include "core/instances.h"
 
 #include <QJsonArray>
 
@@ -11,15 +10,6 @@ SearchPageState::SearchPageState(QObject *parent)
     : QObject(parent)
     , m_model(new MediaListModel(this))
 {
-    if (RouteObserver *observer = Instances::observer())
-        connect(observer, &RouteObserver::didPopNext, this, &SearchPageState::onDidPopNext);
-}
-
-void SearchPageState::onDidPopNext(QObject *page)
-{
-    // The observer names the page; the view passes this state's page as the state's parent.
-    if (page == parent() || page == this)
-        Analytics::instance()->setCurrentScreen(kScreenName);
 }
 
 void SearchPageState::submit(const QString &text)
@@ -51,7 +41,7 @@ QCoro::Task<> SearchPageState::loadData()
     const QJsonObject vars{{QStringLiteral("search"), m_search},
                            {QStringLiteral("sort"), QJsonArray{QStringLiteral("POPULARITY_DESC")}}};
     std::optional<QJsonObject> data;
-    if (GraphQLClient *client = Instances::client())
+    if (GraphQLClient *client = GraphQLClient::instance())
         data = co_await client->query(CatalogueQueries::mediaPage(), vars);
     if (!ticket)
         co_return;  // a newer submit owns the results and the loading flag

@@ -50,8 +50,6 @@ signals:
     void stateChanged();
 
 private:
-    void onDidPopNext(QObject *page);
-
     MediaListModel *m_model;
     QString m_search;
     bool m_loading = false;

@@ -155,7 +155,7 @@ QCoro::Task<bool> SeasonPageState::loadData()
     const LatestAnswer::Ticket ticket = m_latest.take();
     const QJsonObject vars = variables();
     std::optional<QJsonObject> data;
-    if (GraphQLClient *client = Instances::client())
+    if (GraphQLClient *client = GraphQLClient::instance())
         data = co_await client->query(CatalogueQueries::mediaPage(), vars);
     // A newer load (an "Apply" that started again at page 1) owns the list now.
     if (!ticket)

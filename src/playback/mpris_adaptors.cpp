@@ -87,12 +87,12 @@ double MprisPlayerAdaptor::maximumRate() const
 
 bool MprisPlayerAdaptor::canGoNext() const
 {
-    return m_bridge->controller() && m_bridge->controller()->canGoNext();
+    return m_bridge->controller() && m_bridge->controller()->chooser()->canGoNext();
 }
 
 bool MprisPlayerAdaptor::canGoPrevious() const
 {
-    return m_bridge->controller() && m_bridge->controller()->canGoPrevious();
+    return m_bridge->controller() && m_bridge->controller()->chooser()->canGoPrevious();
 }
 
 bool MprisPlayerAdaptor::canPlay() const
@@ -129,13 +129,13 @@ void MprisPlayerAdaptor::Stop()
 void MprisPlayerAdaptor::Next()
 {
     if (m_bridge->controller())
-        m_bridge->controller()->playNext();
+        m_bridge->controller()->follower()->playNext();
 }
 
 void MprisPlayerAdaptor::Previous()
 {
     if (m_bridge->controller())
-        m_bridge->controller()->playPrevious();
+        m_bridge->controller()->follower()->playPrevious();
 }
 
 void MprisPlayerAdaptor::Seek(qlonglong Offset)

@@ -88,7 +88,7 @@ void MprisBridge::follow(MpvPlayer *player)
 
 QDBusObjectPath MprisBridge::trackId() const
 {
-    const std::optional<Episode> &episode = m_controller ? m_controller->currentEpisode() : std::nullopt;
+    const std::optional<Episode> &episode = m_controller ? m_controller->chooser()->currentEpisode() : std::nullopt;
     if (!episode || !player())
         return QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
     return QDBusObjectPath(QStringLiteral("/io/github/ketra/episode/%1").arg(std::max(0, episode->number)));
@@ -98,15 +98,15 @@ QVariantMap MprisBridge::playerProperties() const
 {
     const MpvPlayer *player = this->player();
     QString status = QStringLiteral("Stopped");
-    if (player && !player->hasError() && !(m_controller && m_controller->finished()))
+    if (player && !player->hasError() && !(m_controller && m_controller->follower()->finished()))
         status = player->paused() || player->ended() ? QStringLiteral("Paused") : QStringLiteral("Playing");
     QVariantMap metadata{{QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId())}};
-    if (m_controller && m_controller->currentEpisode()) {
-        const Episode &episode = *m_controller->currentEpisode();
+    if (m_controller && m_controller->chooser()->currentEpisode()) {
+        const Episode &episode = *m_controller->chooser()->currentEpisode();
         const QString name = episode.name.isEmpty() ? QStringLiteral("Episode %1").arg(episode.number) : episode.name;
-        metadata.insert(QStringLiteral("xesam:title"), m_controller->title() + QStringLiteral(" - ") + name);
-        if (isWebAddress(m_controller->cover()))
-            metadata.insert(QStringLiteral("mpris:artUrl"), m_controller->cover());
+        metadata.insert(QStringLiteral("xesam:title"), m_controller->profile()->title() + QStringLiteral(" - ") + name);
+        if (isWebAddress(m_controller->profile()->cover()))
+            metadata.insert(QStringLiteral("mpris:artUrl"), m_controller->profile()->cover());
     }
     if (player && player->duration() > 0)
         metadata.insert(QStringLiteral("mpris:length"), qlonglong(player->duration() * 1e6));
@@ -116,8 +116,8 @@ QVariantMap MprisBridge::playerProperties() const
         {QStringLiteral("Metadata"), metadata},
         {QStringLiteral("Volume"), player && !muted ? player->volume() / 100 : player ? 0.0 : 1.0},
         {QStringLiteral("Rate"), player ? player->speed() : 1.0},
-        {QStringLiteral("CanGoNext"), m_controller && m_controller->canGoNext()},
-        {QStringLiteral("CanGoPrevious"), m_controller && m_controller->canGoPrevious()},
+        {QStringLiteral("CanGoNext"), m_controller && m_controller->chooser()->canGoNext()},
+        {QStringLiteral("CanGoPrevious"), m_controller && m_controller->chooser()->canGoPrevious()},
         {QStringLiteral("CanPlay"), player != nullptr},
         {QStringLiteral("CanPause"), player != nullptr},
         {QStringLiteral("CanSeek"), player != nullptr},

@@ -147,7 +147,7 @@ bool PlayerControlsState::act(PlayerAction action, MpvPlayer *player)
     case A::NextEpisode:
         if (!m_controller)
             return false;
-        action == A::NextEpisode ? m_controller->playNext() : m_controller->playPrevious();
+        action == A::NextEpisode ? m_controller->follower()->playNext() : m_controller->follower()->playPrevious();
         return true;
     default:
         return player && actOnPlayer(action, *player);

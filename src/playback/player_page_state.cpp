@@ -4,13 +4,8 @@
 #include "core/app_config.h"
 #include "core/guard.h"
 #include "core/history_service.h"
-#include "core/instances.h"
-#include "core/log.h"
 #include "core/media_fields.h"
-#include "core/preferences.h"
-#include "core/web_address.h"
-#include "net/launchers.h"
-#include "playback/position_store.h"
+#include "core/toast.h"
 #include "playback/stream_rules.h"
 
 #include <QGuiApplication>
@@ -18,44 +13,30 @@
 PlayerPageState::PlayerPageState(QObject *parent)
     : QObject(parent)
     , m_slot(new StreamSlot(MpvPlayer::Output::RenderItem, this))
-    , m_positions(new PositionTracker(PositionStore::instance(), this))
-    , m_labels(new SelectorModel(this))
-    , m_genres(new SelectorModel(this))
-    , m_segments(new SelectorModel(this))
-    , m_items{new SelectorModel(this), new SelectorModel(this), new SelectorModel(this), new SelectorModel(this), new SelectorModel(this)}
-    , m_countdown(new NextEpisodeCountdown(this))
+    , m_chooser(new EpisodeChooser(this))
+    , m_tracks(new PlayerTracks(m_slot, m_chooser, this))
+    , m_selectors(new PlayerSelectors(m_chooser, m_tracks, this))
+    , m_follower(new EpisodeFollower(m_chooser, m_slot, this))
+    , m_cast(new CastOffer(m_chooser, m_slot, this))
+    , m_profile(new RecordProfile(this))
 {
-    // A near service answers within this time: one update then shows the request and its answer,
-    // and the answer is not held up behind a frame drawn for the request alone.
-    m_catchUp.setSingleShot(true);
-    m_catchUp.setInterval(30);
-    connect(&m_catchUp, &QTimer::timeout, this, &PlayerPageState::rebuild);
-    connect(m_slot, &StreamSlot::changed, this, &PlayerPageState::followStream);
     connect(m_slot, &StreamSlot::changed, this, &PlayerPageState::stateChanged);
-    connect(m_positions, &PositionTracker::episodeWatched, this, &PlayerPageState::reportWatched);
-    // A place saved as watched marks its episode in the selector.
-    connect(PositionStore::instance(), &PositionStore::changed, this, &PlayerPageState::rebuildSoon);
-    if (Preferences *prefs = Instances::sp())
-        m_subtitleSize = std::clamp(prefs->value(QStringLiteral("subtitleSize")).toInt(1), 0, int(subtitleSizes().size()) - 1);
-    connect(m_slot, &StreamSlot::endedChanged, this, &PlayerPageState::onStreamEnded);
-    connect(m_countdown, &NextEpisodeCountdown::elapsed, this, &PlayerPageState::playNext);
+    connect(m_chooser, &EpisodeChooser::changed, this, &PlayerPageState::rebuild);
+    connect(m_chooser, &EpisodeChooser::sourceChosen, this, [this] { spawn(playVideo()); });
+    connect(m_follower, &EpisodeFollower::changed, this, &PlayerPageState::rebuild);
+    connect(m_tracks, &PlayerTracks::tracksChanged, m_selectors, &PlayerSelectors::refresh);
+    connect(this, &PlayerPageState::stateChanged, m_cast, &CastOffer::changed);
     // Desktop stand-in for "not playing in the background": a hidden or suspended application pauses.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (player() && (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended))
             player()->setPaused(true);
     });
-    if (RouteObserver *observer = Instances::observer()) {
-        connect(observer, &RouteObserver::didPopNext, this, [this](QObject *page) {
-            if (page == this->parent())
-                returnNotification();
-        });
-    }
-    refreshSelectors();
 }
 
 PlayerPageState::~PlayerPageState()
 {
-    m_positions->stop();
+    // The place of the episode playing is saved while its stream is still there.
+    m_follower->stop();
 }
 
 void PlayerPageState::componentComplete()
@@ -73,8 +54,9 @@ void PlayerPageState::setRecord(MediaRecordPtr record)
     if (record == m_record)
         return;
     m_record = std::move(record);
+    m_follower->setRecord(m_record);
     emit recordChanged();
-    refreshProfile();
+    m_profile->show(m_record);
     rebuild();
 }
 
@@ -100,19 +82,18 @@ void PlayerPageState::start()
     if (m_started || !m_record)
         return;
     m_started = true;
-    m_currentEpisodeNumber = m_pos;
+    int episode = m_pos;
     // Looked up before the Enime merge: the id is the one the record carries on arrival.
     if (m_pos == 1)
-        m_currentEpisodeNumber = HistoryService::getHistoryPositionById(HistoryService::idText(m_record->value(QStringLiteral("id"))));
+        episode = HistoryService::getHistoryPositionById(HistoryService::idText(m_record->value(QStringLiteral("id"))));
     if (m_record->has(QStringLiteral("anime")))
         mergeEnimeAnime();
     const QString mediaId = HistoryService::idText(m_record->value(QStringLiteral("id")));
-    m_watched.begin(mediaId, HistoryService::getHistoryPositionById(mediaId));
-    m_source = EpisodeSource::forRecord(m_record->json());
+    m_selectors->followTitle(mediaId, HistoryService::getHistoryPositionById(mediaId));
     m_record->set(QStringLiteral("fbi"), m_record->value(QStringLiteral("isAdult")) == QJsonValue(true));
-    spawn(loadProviders());
+    m_chooser->start(EpisodeSource::forRecord(m_record->json()), episode);
     m_slot->prepare();
-    refreshProfile();
+    m_profile->show(m_record);
     rebuild();
 }
 
@@ -135,133 +116,80 @@ void PlayerPageState::mergeEnimeAnime()
 
 void PlayerPageState::rebuild()
 {
-    m_catchUp.stop();
     emit stateChanged();
-    refreshSelectors();
-}
-
-void PlayerPageState::rebuildSoon()
-{
-    if (!m_catchUp.isActive())
-        m_catchUp.start();
-}
-
-void PlayerPageState::fail(const QString &text, const QString &detail, int step)
-{
-    qCWarning(lcPlayer).noquote() << (detail.isEmpty() ? text : text + QStringLiteral(": ") + detail);
-    m_failure = text;
-    m_failedStep = step;
-    rebuild();
-}
-
-void PlayerPageState::clearFailedStep(int step)
-{
-    if (m_failedStep == step)
-        m_failedStep = -1;
-}
-
-void PlayerPageState::retry(int selector)
-{
-    if (selector != m_failedStep)
-        return;
-    m_failure.clear();
-    clearFailedStep(selector);
-    if (selector == Providers) {
-        m_episodesLoading = true;
-        rebuild();
-        spawn(loadProviders());
-    } else if (selector == Sources) {
-        spawn(getSources());
-    } else if (selector == Subtitles && m_currentSubtitle) {
-        spawn(changeSubtitle(*m_currentSubtitle));
-    }
+    m_selectors->refresh();
 }
 
 QString PlayerPageState::videoMessage() const
 {
-    if (m_notFound)
+    if (m_chooser->notFound())
         return QStringLiteral("Not Found Media");
-    if (m_finished)
+    if (m_follower->finished())
         return QStringLiteral("Finished");
     // The cause of any failure below; a source of local files plays without the service.
-    const QString off = m_source ? m_source->unavailableNote()
+    const QString off = m_chooser->source() ? m_chooser->source()->unavailableNote()
                                  : EpisodeApi::notConfiguredMessage(m_record && m_record->has(QStringLiteral("anime")));
     if (!off.isEmpty())
         return off;
     if (!m_refusal.isEmpty())
         return m_refusal;
-    if (!m_failure.isEmpty() && !player())
-        return m_failure;
-    if (!m_currentSource)
+    if (!m_chooser->failure().isEmpty() && !player())
+        return m_chooser->failure();
+    if (!m_chooser->currentSource())
         return QStringLiteral("Please select source");
     return QStringLiteral("loading\u00B7\u00B7\u00B7");
 }
 
-namespace {
-/// The id of the `index`-th track; 0 (none) out of range.
-int trackAt(const QList<MediaTrack> &tracks, int index)
+QCoro::Task<> PlayerPageState::playVideo()
 {
-    return index >= 0 && index < tracks.size() ? tracks.at(index).id : 0;
-}
-}
-
-void PlayerPageState::choose(int selector, int index)
-{
-    auto valid = [index](const auto &list) { return list && index >= 0 && index < list->size(); };
-    if (selector == Providers && valid(m_providers))
-        spawn(changeProvider(m_providers->at(index)));
-    else if (selector == Episodes && valid(m_episodes))
-        spawn(changeEp(m_episodes->at(index)));
-    else if (selector == Sources && valid(m_sources))
-        spawn(changeSource(m_sources->at(index)));
-    else if (selector == Subtitles && valid(m_subtitles))
-        spawn(changeSubtitle(m_subtitles->at(index)));
-    else if (selector == Subtitles && index >= 0)
-        chooseFileSubtitle(trackAt(playerTracks(QStringLiteral("sub")), index - int(m_subtitles.value_or(QList<Subtitle>()).size())));
-    else if (selector == Audio && player())
-        player()->selectAudioTrack(trackAt(playerTracks(QStringLiteral("audio")), index));
-}
-
-// A local file's path stays on this computer: only a web stream goes to the web player.
-QString PlayerPageState::webStreamAddress() const
-{
-    return stream() && isWebAddress(stream()->url()) ? stream()->url() : castAddress();
-}
-
-QString PlayerPageState::webPlayerAddress() const
-{
-    const QString subtitle = m_currentSubtitle ? m_currentSubtitle->file : QString();
-    return StreamRules::webPlayerAddress(AppConfig::text(QStringLiteral("webPlayerUrl")), webStreamAddress(), subtitle);
-}
-
-void PlayerPageState::playOnWeb() const
-{
-    if (offersWebPlayer())
-        Launchers::instance()->openChromeSafariBrowser(webPlayerAddress());
+    QPointer self(this);
+    if (m_slot->opening()) {
+        showPrimaryToast(QStringLiteral("Previous video is loading"));
+        rebuild();
+        co_return;
+    }
+    m_videoLoading = true;
+    m_chooser->markOpening();
+    m_tracks->wantFileSubtitle(false);
+    m_refusal.clear();
+    const Stream source = m_chooser->currentSource().value_or(Stream());
+    const QString hint = StreamRules::formatHint(source, m_chooser->currentEpisode().value_or(Episode()));
+    std::optional<QString> localFile;
+    try {
+        localFile = m_chooser->source()->localFile(source);
+    } catch (const SourceError &error) {
+        // A local file that went away: said and marked, the rest stays as it is.
+        m_videoLoading = false;
+        m_chooser->fail(error.text(), error.detail());
+        co_return;
+    }
+    auto opening = localFile ? m_slot->openFile(*localFile) : m_slot->open(source.file, hint);
+    // After the core has its address, so that the address is not held up by the screen.
+    rebuild();
+    const StreamSlot::Outcome outcome = co_await std::move(opening);
+    if (!self || outcome == StreamSlot::Outcome::Gone)
+        co_return;
+    m_videoLoading = false;
+    if (outcome == StreamSlot::Outcome::NoAddress)
+        m_chooser->markNotFound();
+    if (outcome == StreamSlot::Outcome::Refused)
+        m_refusal = QStringLiteral("This address cannot be played");
+    rebuild();
+    if (outcome != StreamSlot::Outcome::Opened && outcome != StreamSlot::Outcome::Failed)
+        co_return;
+    if (outcome == StreamSlot::Outcome::Opened)
+        m_follower->resume();
+    if (const std::optional<Subtitle> subtitle = m_chooser->currentSubtitle()) {
+        auto next = m_tracks->changeSubtitle(*subtitle);
+        co_await std::move(next);
+    } else {
+        // No subtitle of the services: the file's own, once mpv has listed its tracks.
+        m_tracks->wantFileSubtitle(true);
+    }
 }
 
 void PlayerPageState::returnNotification() const
 {
     if (m_record)
         Analytics::instance()->setCurrentScreen(QStringLiteral("P - ") + getEnimeTitle(m_record->json()));
-}
-
-QString PlayerPageState::castAddress() const
-{
-    return m_currentSource && isWebAddress(m_currentSource->file) ? m_currentSource->file : QString();
-}
-
-QString PlayerPageState::castType() const
-{
-    return m_currentSource ? m_currentSource->type : QString();
-}
-
-QVariantList PlayerPageState::castCandidates() const
-{
-    QVariantList out;
-    for (const Stream &stream : m_sources.value_or(QList<Stream>())) {
-        if (isWebAddress(stream.file))
-            out.append(QVariantMap{{QStringLiteral("url"), stream.file}, {QStringLiteral("type"), stream.type}});
-    }
-    return out;
 }

@@ -14,7 +14,7 @@ struct SelectorRow {
     QString detail;
     /// The row is waiting for its list.
     bool busy = false;
-    /// The selector the row opens (PlayerPageState::Selector); -1 for none.
+    /// The selector the row opens (EpisodeChooser::Selector); -1 for none.
     int selector = -1;
     /// Loading the row's list failed; a tap repeats it.
     bool failed = false;

@@ -1,4 +1,4 @@
-#include "../unit/services_http.h"
+#include "support/services_http.h"
 #include "app/router.h"
 #include "app/startup_steps.h"
 #include "catalogue/queries.h"

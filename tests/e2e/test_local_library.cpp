@@ -124,13 +124,13 @@ private slots:
         AppConfig::set(TestEnv::settingsFor(m_services.baseUrl()));
         Instances::init(m_stores.filePath("prefs.json"));
         m_client = CatalogueClient::create(m_stores.filePath("catalogue.sqlite"));
-        Instances::setClient(m_client.get());
+        GraphQLClient::setInstance(m_client.get());
     }
 
     void cleanupTestCase()
     {
         EpisodeSource::setLocalSources({});
-        Instances::setClient(nullptr);
+        GraphQLClient::setInstance(nullptr);
         m_client.reset();
     }
 
@@ -152,23 +152,23 @@ private slots:
 
         const auto state = HeadlessPlayer::start({{"id", demo[0].id}, {"title", QJsonObject{{"romaji", demo[0].romaji}}}});
         QVERIFY(playing(*state));
-        QVERIFY(state->providers()->size() > 1);  // the demo Kaguya rows follow
-        QCOMPARE(state->providers()->first().name, QStringLiteral("Local"));
-        QCOMPARE(state->currentProvider()->name, QStringLiteral("Local"));
-        QCOMPARE(state->currentEpisode()->number, 1);
+        QVERIFY(state->chooser()->providers()->size() > 1);  // the demo Kaguya rows follow
+        QCOMPARE(state->chooser()->providers()->first().name, QStringLiteral("Local"));
+        QCOMPARE(state->chooser()->currentProvider()->name, QStringLiteral("Local"));
+        QCOMPARE(state->chooser()->currentEpisode()->number, 1);
         QCOMPARE(state->player()->url(), QFileInfo(base + " - 01 [720p].mkv").canonicalFilePath());
         QVERIFY(!state->player()->hasError());
         QVERIFY(TestEnv::waitFor([&] { return state->player()->position() > 0; }));
         QCOMPARE(externalTracks(state->player(), "sub"), QStringList{"[Lanternfish] " + demo[0].romaji + " - 01 [720p].ass"});
         // A local path goes to neither a renderer nor the web player page.
-        QCOMPARE(state->castAddress(), QString());
-        QVERIFY(!state->webPlayerAddress().contains(dir.path().toUtf8().toPercentEncoding()));
-        QVERIFY(!state->webPlayerAddress().contains(dir.path()));
+        QCOMPARE(state->cast()->address(), QString());
+        QVERIFY(!state->cast()->webPlayerAddress().contains(dir.path().toUtf8().toPercentEncoding()));
+        QVERIFY(!state->cast()->webPlayerAddress().contains(dir.path()));
         // Nor is "Playing On Web" offered for it: the page would get no source.
-        QVERIFY(!state->offersWebPlayer());
+        QVERIFY(!state->cast()->offersWebPlayer());
         {
             UrlCatcher web;
-            state->playOnWeb();  // opens synchronously when it opens at all
+            state->cast()->playOnWeb();  // opens synchronously when it opens at all
             QCOMPARE(web.opened, QList<QUrl>());
         }
         QCOMPARE(HistoryService::getHistoryPositionById(QString::number(demo[0].id)), 1);
@@ -176,17 +176,17 @@ private slots:
         // The second file vanishes: choosing it says so and marks its row; the first plays on.
         QVERIFY(QFile::remove(base + " - 02 [720p].mkv"));
         MpvPlayer *playingNow = state->player();
-        const int second = int(std::find_if(state->episodes()->begin(), state->episodes()->end(),
-                                            [](const Episode &e) { return e.number == 2; }) - state->episodes()->begin());
-        QVERIFY(second < state->episodes()->size());
-        state->choose(PlayerPageState::Episodes, second);
-        QVERIFY(TestEnv::waitFor([&] { return !state->failure().isEmpty(); }));
-        QCOMPARE(state->failure(), "File not found: [Lanternfish] " + demo[0].romaji + " - 02 [720p].mkv");
-        QCOMPARE(state->items(PlayerPageState::Episodes)->rows().at(second).detail, QStringLiteral("File not found"));
-        QCOMPARE(state->items(PlayerPageState::Episodes)->rows().at(1 - second).detail, QString());
+        const int second = int(std::find_if(state->chooser()->episodes()->begin(), state->chooser()->episodes()->end(),
+                                            [](const Episode &e) { return e.number == 2; }) - state->chooser()->episodes()->begin());
+        QVERIFY(second < state->chooser()->episodes()->size());
+        state->selectors()->choose(EpisodeChooser::Episodes, second);
+        QVERIFY(TestEnv::waitFor([&] { return !state->chooser()->failure().isEmpty(); }));
+        QCOMPARE(state->chooser()->failure(), "File not found: [Lanternfish] " + demo[0].romaji + " - 02 [720p].mkv");
+        QCOMPARE(state->selectors()->items(EpisodeChooser::Episodes)->rows().at(second).detail, QStringLiteral("File not found"));
+        QCOMPARE(state->selectors()->items(EpisodeChooser::Episodes)->rows().at(1 - second).detail, QString());
         QCOMPARE(state->player(), playingNow);
         QVERIFY(!playingNow->hasError());
-        QVERIFY(!state->sourcesLoading());
+        QVERIFY(!state->chooser()->sourcesLoading());
         QVERIFY(!state->videoLoading());
         EpisodeSource::setLocalSources({});
     }
@@ -267,10 +267,10 @@ private slots:
         settings.insert("kaguyaDatabaseUrl", "http://127.0.0.1:9/kaguya");  // nothing listens there
         AppConfig::set(settings);
         const auto state = HeadlessPlayer::start({{"id", 9001}});
-        QVERIFY(TestEnv::waitFor([&] { return !state->episodesLoading() && state->currentProvider(); }));
-        QCOMPARE(state->providers()->size(), 1);
-        QCOMPARE(state->currentProvider()->name, QStringLiteral("Local"));
-        QCOMPARE(state->episodes()->size(), 2);
+        QVERIFY(TestEnv::waitFor([&] { return !state->chooser()->episodesLoading() && state->chooser()->currentProvider(); }));
+        QCOMPARE(state->chooser()->providers()->size(), 1);
+        QCOMPARE(state->chooser()->currentProvider()->name, QStringLiteral("Local"));
+        QCOMPARE(state->chooser()->episodes()->size(), 2);
         AppConfig::set(TestEnv::settingsFor(m_services.baseUrl()));
         EpisodeSource::setLocalSources({});
     }

@@ -268,8 +268,8 @@ class TestPlayerController : public QObject
     static bool settled(PlayerPageState &state)
     {
         return TestEnv::waitFor([&] {
-            return !state.episodesLoading() && !state.sourcesLoading() && !state.videoLoading()
-                   && (state.player() || state.notFound() || !state.failure().isEmpty());
+            return !state.chooser()->episodesLoading() && !state.chooser()->sourcesLoading() && !state.videoLoading()
+                   && (state.player() || state.chooser()->notFound() || !state.chooser()->failure().isEmpty());
         }, 20000);
     }
 
@@ -332,15 +332,15 @@ private slots:
         QCOMPARE(record.value(QStringLiteral("position")), QJsonValue(1));
         QVERIFY(record.contains(QStringLiteral("anime")));
         // Providers named by address, the first one chosen, episodes sorted with their names.
-        QCOMPARE(fields(state->providers(), &Provider::name), (QStringList{QStringLiteral("gogoanime"), QStringLiteral("zoro")}));
-        QCOMPARE(field(state->currentProvider(), &Provider::name), QStringLiteral("gogoanime"));
-        QCOMPARE(fields(state->episodes(), &Episode::name),
+        QCOMPARE(fields(state->chooser()->providers(), &Provider::name), (QStringList{QStringLiteral("gogoanime"), QStringLiteral("zoro")}));
+        QCOMPARE(field(state->chooser()->currentProvider(), &Provider::name), QStringLiteral("gogoanime"));
+        QCOMPARE(fields(state->chooser()->episodes(), &Episode::name),
                  (QStringList{QStringLiteral("Chapter 1"), QStringLiteral("Chapter 2"), QStringLiteral("Chapter 3"), QStringLiteral("Chapter 4")}));
         // One stream "Auto" from the stream-link service; the English track of the source.
-        QCOMPARE(fields(state->sources(), &Stream::label), QStringList{QStringLiteral("Auto")});
-        QCOMPARE(field(state->currentSource(), &Stream::type), QStringLiteral("hls"));
-        QCOMPARE(field(state->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
-        QCOMPARE(field(state->currentSubtitle(), &Subtitle::lang), QStringLiteral("en"));
+        QCOMPARE(fields(state->chooser()->sources(), &Stream::label), QStringList{QStringLiteral("Auto")});
+        QCOMPARE(field(state->chooser()->currentSource(), &Stream::type), QStringLiteral("hls"));
+        QCOMPARE(field(state->chooser()->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
+        QCOMPARE(field(state->chooser()->currentSubtitle(), &Subtitle::lang), QStringLiteral("en"));
         QCOMPARE(state->stream()->formatHint(), QStringLiteral("hls"));
         // The view of episode 1 names the providers and holds that episode's sources: asked for once.
         QCOMPARE(apiPaths(QStringLiteral("/")),
@@ -369,9 +369,9 @@ private slots:
         m_enimeSourceCount = {{1, 3}, {2, laterCount}};
         const auto state = HeadlessPlayer::start(enimeRecord(), 2);
         QVERIFY(playing(*state));
-        QCOMPARE(field(state->currentEpisode(), &Episode::number), QStringLiteral("2"));
+        QCOMPARE(field(state->chooser()->currentEpisode(), &Episode::number), QStringLiteral("2"));
         m_api->clearSeen();
-        state->choose(PlayerPageState::Providers, 2);  // priority 3
+        state->selectors()->choose(EpisodeChooser::Providers, 2);  // priority 3
         QVERIFY(TestEnv::waitFor([&] { return apiPaths(QStringLiteral("/enime/source/")).size() == 1; }));
         QCOMPARE(apiPaths(QStringLiteral("/enime/source/")), QStringList{requested});
     }
@@ -381,8 +381,8 @@ private slots:
         m_api->answer(QStringLiteral("/enime/view/demo-slug/1"), CannedAnswer{200, "application/json", R"({"anime":{"episodes":[]}})"});
         const auto state = HeadlessPlayer::start(enimeRecord());
         QVERIFY(settled(*state));
-        QVERIFY(state->notFound());
-        QVERIFY(!state->episodesLoading());
+        QVERIFY(state->chooser()->notFound());
+        QVERIFY(!state->chooser()->episodesLoading());
         QCOMPARE(state->videoMessage(), QStringLiteral("Not Found Media"));
     }
 
@@ -412,9 +412,9 @@ private slots:
         m_rows = rows;
         const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(playing(*state));
-        QCOMPARE(fields(state->providers(), &Provider::name), offered);
-        QCOMPARE(field(state->currentProvider(), &Provider::name), chosen);
-        QVERIFY(!state->notFound());
+        QCOMPARE(fields(state->chooser()->providers(), &Provider::name), offered);
+        QCOMPARE(field(state->chooser()->currentProvider(), &Provider::name), chosen);
+        QVERIFY(!state->chooser()->notFound());
         const auto rowsAsked = apiPaths(QStringLiteral("/kaguya/"));
         QCOMPARE(rowsAsked.size(), 1);
         QVERIFY(rowsAsked.first().endsWith(QStringLiteral("&mediaId=eq.21")));
@@ -427,10 +427,10 @@ private slots:
         m_rows = QJsonArray{kaguyaRow(QStringLiteral("gogo"), {})};
         const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(settled(*state));
-        QVERIFY(state->notFound());
-        QCOMPARE(state->providers()->size(), 0);
+        QVERIFY(state->chooser()->notFound());
+        QCOMPARE(state->chooser()->providers()->size(), 0);
         QCOMPARE(state->videoMessage(), QStringLiteral("Not Found Media"));
-        QCOMPARE(state->items(PlayerPageState::Providers)->rowCount(), 0);
+        QCOMPARE(state->selectors()->items(EpisodeChooser::Providers)->rowCount(), 0);
     }
 
     void startingEpisodeComesFromPosOrHistory_data()
@@ -457,8 +457,8 @@ private slots:
         }
         const auto state = HeadlessPlayer::start(anilistRecord(), pos);
         QVERIFY(playing(*state));
-        QCOMPARE(state->currentEpisodeNumber(), episode);
-        QCOMPARE(fields(state->episodes(), &Episode::number),
+        QCOMPARE(state->chooser()->currentEpisodeNumber(), episode);
+        QCOMPARE(fields(state->chooser()->episodes(), &Episode::number),
                  (QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("7")}));
         QCOMPARE(state->record()->value(QStringLiteral("position")), QJsonValue(episode));
         QCOMPARE(HistoryService::getHistoryPositionById(QStringLiteral("21")), episode);
@@ -476,7 +476,7 @@ private slots:
         const int pos = card.routeArgument().value(QStringLiteral("pos")).toInt();
         const auto state = HeadlessPlayer::start(enimeRecord(), pos);
         QVERIFY(playing(*state));
-        QCOMPARE(state->currentEpisodeNumber(), 3);
+        QCOMPARE(state->chooser()->currentEpisodeNumber(), 3);
         QCOMPARE(field(state->currentEpisode(), &Episode::name), QStringLiteral("Chapter 3"));
     }
 
@@ -485,7 +485,7 @@ private slots:
         m_prefs->setValue(QStringLiteral("history"), QStringLiteral("[{broken"));
         const auto state = HeadlessPlayer::start(anilistRecord(), 1);
         QVERIFY(playing(*state));
-        QCOMPARE(state->currentEpisodeNumber(), 1);
+        QCOMPARE(state->chooser()->currentEpisodeNumber(), 1);
         QCOMPARE(m_prefs->value(QStringLiteral("history")).toString(), QStringLiteral("[{broken"));
     }
 
@@ -504,13 +504,13 @@ private slots:
         m_rows = QJsonArray{kaguyaRow(QStringLiteral("gogo"), {1, 2, 3, 4}), kaguyaRow(QStringLiteral("zoro"), {3, 2, 1})};
         const auto state = HeadlessPlayer::start(anilistRecord(), pos);
         QVERIFY(playing(*state));
-        QCOMPARE(state->currentEpisodeNumber(), pos);
-        state->choose(PlayerPageState::Providers, 1);
-        QVERIFY(TestEnv::waitFor([&] { return field(state->currentProvider(), &Provider::name) == QStringLiteral("zoro"); }));
+        QCOMPARE(state->chooser()->currentEpisodeNumber(), pos);
+        state->selectors()->choose(EpisodeChooser::Providers, 1);
+        QVERIFY(TestEnv::waitFor([&] { return field(state->chooser()->currentProvider(), &Provider::name) == QStringLiteral("zoro"); }));
         QVERIFY(playing(*state));
-        QCOMPARE(state->currentEpisodeNumber(), episode);
+        QCOMPARE(state->chooser()->currentEpisodeNumber(), episode);
         QCOMPARE(HistoryService::getHistoryPositionById(QStringLiteral("21")), episode);
-        QCOMPARE(field(state->currentEpisode(), &Episode::episodeKey), QStringLiteral("zoro-ep%1").arg(episode));
+        QCOMPARE(field(state->chooser()->currentEpisode(), &Episode::episodeKey), QStringLiteral("zoro-ep%1").arg(episode));
     }
 
     void englishSubtitleIsChosenAgainOnEveryStream_data()
@@ -533,17 +533,17 @@ private slots:
         m_streams.insert(QStringLiteral("gogo-ep1"), streams);
         const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(playing(*state));
-        QVERIFY(TestEnv::waitFor([&] { return field(state->currentSubtitle(), &Subtitle::language) == first; }));
-        state->choose(PlayerPageState::Subtitles, 0);
-        QVERIFY(TestEnv::waitFor([&] { return field(state->currentSubtitle(), &Subtitle::language) == languages.first(); }));
+        QVERIFY(TestEnv::waitFor([&] { return field(state->chooser()->currentSubtitle(), &Subtitle::language) == first; }));
+        state->selectors()->choose(EpisodeChooser::Subtitles, 0);
+        QVERIFY(TestEnv::waitFor([&] { return field(state->chooser()->currentSubtitle(), &Subtitle::language) == languages.first(); }));
         state->player()->setPaused(true);
         state->player()->seekTo(1);
         QVERIFY(TestEnv::waitFor([&] { return state->player()->subtitleText() == QStringLiteral("Las linternas brillan junto al río."); }, 20000));
         // Another stream: the English track, or the first, again.
-        state->choose(PlayerPageState::Sources, 1);
-        QVERIFY(TestEnv::waitFor([&] { return field(state->currentSource(), &Stream::type) == QStringLiteral("dash"); }));
+        state->selectors()->choose(EpisodeChooser::Sources, 1);
+        QVERIFY(TestEnv::waitFor([&] { return field(state->chooser()->currentSource(), &Stream::type) == QStringLiteral("dash"); }));
         QVERIFY(playing(*state));
-        QVERIFY(TestEnv::waitFor([&] { return field(state->currentSubtitle(), &Subtitle::language) == first; }));
+        QVERIFY(TestEnv::waitFor([&] { return field(state->chooser()->currentSubtitle(), &Subtitle::language) == first; }));
     }
 
     void streamsOpenWithTheirHint_data()
@@ -567,7 +567,7 @@ private slots:
         QVERIFY(playing(*state));
         QCOMPARE(state->stream()->formatHint(), hint);
         QVERIFY(!state->player()->hasError());
-        QVERIFY(!state->subtitles());  // the answer has no "subtitles"
+        QVERIFY(!state->chooser()->subtitles());  // the answer has no "subtitles"
     }
 
     void theCurrentStreamIsNotReopened()
@@ -580,7 +580,7 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return !state->player()->subtitleText().isEmpty(); }, 20000));
         MpvPlayer *player = state->player();
         QSignalSpy changes(state.get(), &PlayerPageState::stateChanged);
-        state->choose(PlayerPageState::Sources, 0);
+        state->selectors()->choose(EpisodeChooser::Sources, 0);
         QCOMPARE(state->player(), player);
         QCOMPARE(changes.count(), 0);
     }
@@ -590,12 +590,12 @@ private slots:
         const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(playing(*state));
         const QPointer<MpvPlayer> first = state->player();
-        state->choose(PlayerPageState::Episodes, 1);
+        state->selectors()->choose(EpisodeChooser::Episodes, 1);
         QVERIFY(TestEnv::waitFor([&] { return state->player() && state->player() != first; }, 20000));
         QVERIFY(playing(*state));
         QCOMPARE(state->player()->url(), media(QStringLiteral("/media/hls/index.m3u8")));
-        QCOMPARE(field(state->currentSource(), &Stream::file), media(QStringLiteral("/media/hls/index.m3u8")));
-        QVERIFY(TestEnv::waitFor([&] { return field(state->currentSubtitle(), &Subtitle::language) == QStringLiteral("English"); }));
+        QCOMPARE(field(state->chooser()->currentSource(), &Stream::file), media(QStringLiteral("/media/hls/index.m3u8")));
+        QVERIFY(TestEnv::waitFor([&] { return field(state->chooser()->currentSubtitle(), &Subtitle::language) == QStringLiteral("English"); }));
     }
 
     void aChoiceWhileAStreamOpensIsRefusedButKept()
@@ -603,10 +603,10 @@ private slots:
         QSignalSpy toasts(Toasts::instance(), &Toasts::primaryRequested);
         const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(TestEnv::waitFor([&] { return state->videoLoading(); }));
-        state->choose(PlayerPageState::Sources, 1);
+        state->selectors()->choose(EpisodeChooser::Sources, 1);
         QVERIFY(toasts.count() >= 1);
         QCOMPARE(toasts.last().first().toString(), QStringLiteral("Previous video is loading"));
-        QCOMPARE(field(state->currentSource(), &Stream::type), QStringLiteral("dash"));
+        QCOMPARE(field(state->chooser()->currentSource(), &Stream::type), QStringLiteral("dash"));
         QVERIFY(playing(*state));
         QCOMPARE(state->player()->url(), media(QStringLiteral("/media/hls/index.m3u8")));
     }
@@ -615,9 +615,9 @@ private slots:
     {
         const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(TestEnv::waitFor([&] { return state->videoLoading() && state->stream(); }));
-        state->choose(PlayerPageState::Sources, 1);
+        state->selectors()->choose(EpisodeChooser::Sources, 1);
         QVERIFY(playing(*state));
-        QCOMPARE(field(state->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
+        QCOMPARE(field(state->chooser()->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
         // The stream that plays draws the track its row names.
         state->player()->setPaused(true);
         state->player()->seekTo(1);
@@ -634,7 +634,7 @@ private slots:
             first->setMuted(true);
             first->setSpeed(1.5);
             QVERIFY(TestEnv::waitFor([&] { return first->volume() == 40 && first->muted() && first->speed() == 1.5; }));
-            state->choose(PlayerPageState::Episodes, 1);
+            state->selectors()->choose(EpisodeChooser::Episodes, 1);
             QVERIFY(TestEnv::waitFor([&] { return state->player() && state->player() != first.data(); }, 20000));
             QVERIFY(playing(*state));
             QCOMPARE(state->player()->volume(), 40.0);
@@ -692,7 +692,7 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return state->surface(); }));
         QVERIFY(state->surface()->unused());
         QCOMPARE(state->videoMessage(), state->refusal());
-        QCOMPARE(state->castAddress(), QString());
+        QCOMPARE(state->cast()->address(), QString());
         QCOMPARE(playerWarnings() - warningsBefore, 1);
     }
 
@@ -712,13 +712,13 @@ private slots:
         m_streams.insert(QStringLiteral("gogo-ep1"), streams);
         const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(playing(*state));
-        QVERIFY(TestEnv::waitFor([&] { return state->failure() == QStringLiteral("Failed to load the subtitle"); }));
+        QVERIFY(TestEnv::waitFor([&] { return state->chooser()->failure() == QStringLiteral("Failed to load the subtitle"); }));
         state->player()->setPaused(true);
         state->player()->seekTo(1.5);
         QVERIFY(TestEnv::waitFor([&] { return state->player()->position() > 1.2; }, 20000));
         QCOMPARE(state->player()->subtitleText(), QString());
         QVERIFY(!state->player()->hasError());
-        QCOMPARE(field(state->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
+        QCOMPARE(field(state->chooser()->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
     }
 
     void aStreamWithoutFileIsNotFoundUntilAnotherIsChosen()
@@ -729,12 +729,12 @@ private slots:
                                                                                         {QStringLiteral("type"), QStringLiteral("mp4")}}}}});
         const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(settled(*state));
-        QVERIFY(state->notFound());
+        QVERIFY(state->chooser()->notFound());
         QVERIFY(!state->showsPlayer());
         QCOMPARE(state->videoMessage(), QStringLiteral("Not Found Media"));
-        state->choose(PlayerPageState::Sources, 1);
+        state->selectors()->choose(EpisodeChooser::Sources, 1);
         QVERIFY(playing(*state));
-        QVERIFY(state->notFound());
+        QVERIFY(state->chooser()->notFound());
         QVERIFY(state->showsPlayer());
         QCOMPARE(state->stream()->formatHint(), QString());
     }
@@ -750,17 +750,17 @@ private slots:
         QVERIFY(state->player()->hasError());
         QVERIFY(state->showsPlayer());
         // A subtitle for a failed player is only marked.
-        QCOMPARE(field(state->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
-        QCOMPARE(state->webPlayerAddress(),
+        QCOMPARE(field(state->chooser()->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
+        QCOMPARE(state->cast()->webPlayerAddress(),
                  m_api->url(QStringLiteral("/play.html?src=")) + QString::fromLatin1(QUrl::toPercentEncoding(media(QStringLiteral("/media/broken.m3u8"))))
                      + QStringLiteral("&subtitle=") + QString::fromLatin1(QUrl::toPercentEncoding(media(QStringLiteral("/subs/en.vtt")))));
         // "Playing On Web" is offered for a web stream and hands the address to the desktop's browser.
-        QVERIFY(state->offersWebPlayer());
+        QVERIFY(state->cast()->offersWebPlayer());
         QUrl opened;
         UrlCatcher catcher([&](const QUrl &url) { opened = url; });
-        state->playOnWeb();
+        state->cast()->playOnWeb();
         QVERIFY(TestEnv::waitFor([&] { return opened.isValid(); }));
-        QCOMPARE(opened.toString(QUrl::FullyEncoded), state->webPlayerAddress());
+        QCOMPARE(opened.toString(QUrl::FullyEncoded), state->cast()->webPlayerAddress());
     }
 
     void failedRequestsEndTheirStepAndSaySo_data()
@@ -790,10 +790,10 @@ private slots:
         m_api->answer(path, CannedAnswer{status, "text/plain", "service down"});
         const auto state = HeadlessPlayer::start(enime ? enimeRecord() : anilistRecord());
         QVERIFY(settled(*state));
-        QCOMPARE(state->failure(), message);
+        QCOMPARE(state->chooser()->failure(), message);
         QCOMPARE(state->videoMessage(), message);
-        QVERIFY(!state->episodesLoading());
-        QVERIFY(!state->sourcesLoading());
+        QVERIFY(!state->chooser()->episodesLoading());
+        QVERIFY(!state->chooser()->sourcesLoading());
         QVERIFY(!state->videoLoading());
         QVERIFY(!state->player());
     }
@@ -803,9 +803,9 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("selector");
         QTest::addColumn<QString>("row");
-        QTest::newRow("providers") << QStringLiteral("/kaguya/rest/v1/kaguya_anime_source") << int(PlayerPageState::Providers)
+        QTest::newRow("providers") << QStringLiteral("/kaguya/rest/v1/kaguya_anime_source") << int(EpisodeChooser::Providers)
                                    << QStringLiteral("providers");
-        QTest::newRow("sources") << QStringLiteral("/kaguya-server/server/source") << int(PlayerPageState::Sources) << QStringLiteral("sources");
+        QTest::newRow("sources") << QStringLiteral("/kaguya-server/server/source") << int(EpisodeChooser::Sources) << QStringLiteral("sources");
     }
 
     void aFailedRowOffersRetryThatRepeatsItsStep()
@@ -835,28 +835,28 @@ private slots:
         });
         const auto state = HeadlessPlayer::start(anilistRecord());
         auto failed = [&] {
-            for (const SelectorRow &r : state->segments()->rows()) {
+            for (const SelectorRow &r : state->selectors()->segments()->rows()) {
                 if (r.name == row)
                     return r.failed;
             }
             return false;
         };
         QVERIFY(TestEnv::waitFor(failed, 20000));
-        for (const SelectorRow &r : state->segments()->rows())
+        for (const SelectorRow &r : state->selectors()->segments()->rows())
             QCOMPARE(r.failed, r.name == row);
         const int asked = int(apiPaths(path).size());
         // A tap on the failed row repeats that step instead of opening its list.
-        QVERIFY(!state->tapSegment(selector));
+        QVERIFY(!state->selectors()->tapSegment(selector));
         QVERIFY(TestEnv::waitFor([&] { return !failed(); }));
         QVERIFY(playing(*state));
-        QVERIFY(TestEnv::waitFor([&] { return state->failure().isEmpty() && state->currentSubtitle().has_value(); }, 20000));
+        QVERIFY(TestEnv::waitFor([&] { return state->chooser()->failure().isEmpty() && state->chooser()->currentSubtitle().has_value(); }, 20000));
         // The subtitle is chosen before its file is asked for again.
         QVERIFY(TestEnv::waitFor([&] { return apiPaths(path).size() == asked + 1; }));
         state->player()->setPaused(true);
         state->player()->seekTo(1);
         QVERIFY(TestEnv::waitFor([&] { return !state->player()->subtitleText().isEmpty(); }, 20000));
         // A row that did not fail opens its list as before.
-        QVERIFY(state->tapSegment(selector));
+        QVERIFY(state->selectors()->tapSegment(selector));
     }
 
     // A subtitle that fails is marked in its list; the row stays a list, so another subtitle can be
@@ -878,7 +878,7 @@ private slots:
         });
         const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(playing(*state));
-        QVERIFY(TestEnv::waitFor([&] { return !state->failedSubtitles().isEmpty(); }, 20000));
+        QVERIFY(TestEnv::waitFor([&] { return !state->chooser()->failedSubtitles().isEmpty(); }, 20000));
         auto subtitleRow = [&] {
             for (const SelectorRow &r : state->segments()->rows()) {
                 if (r.name == QLatin1String("subtitles"))
@@ -887,19 +887,19 @@ private slots:
             return SelectorRow{};
         };
         QCOMPARE(subtitleRow().failed, false);
-        QCOMPARE(textsOf(state->items(PlayerPageState::Subtitles), true), (QStringList{QStringLiteral("Failed"), QString()}));
-        QCOMPARE(state->items(PlayerPageState::Subtitles)->rows().at(0).failed, true);
-        QVERIFY(state->tapSegment(PlayerPageState::Subtitles));  // opens the list, as any row
-        state->choose(PlayerPageState::Subtitles, 1);
+        QCOMPARE(textsOf(state->selectors()->items(EpisodeChooser::Subtitles), true), (QStringList{QStringLiteral("Failed"), QString()}));
+        QCOMPARE(state->selectors()->items(EpisodeChooser::Subtitles)->rows().at(0).failed, true);
+        QVERIFY(state->selectors()->tapSegment(EpisodeChooser::Subtitles));  // opens the list, as any row
+        state->selectors()->choose(EpisodeChooser::Subtitles, 1);
         QVERIFY(TestEnv::waitFor([&] { return field(state->currentSubtitle(), &Subtitle::language) == QLatin1String("Spanish"); }));
         state->player()->setPaused(true);
         state->player()->seekTo(1);
         QVERIFY(TestEnv::waitFor([&] { return !state->player()->subtitleText().isEmpty(); }, 20000));
         // The failed one, picked again, is asked for again and loses its mark.
-        state->choose(PlayerPageState::Subtitles, 0);
-        QVERIFY(TestEnv::waitFor([&] { return state->failedSubtitles().isEmpty(); }, 20000));
+        state->selectors()->choose(EpisodeChooser::Subtitles, 0);
+        QVERIFY(TestEnv::waitFor([&] { return state->chooser()->failedSubtitles().isEmpty(); }, 20000));
         QCOMPARE(field(state->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
-        QCOMPARE(textsOf(state->items(PlayerPageState::Subtitles), true), (QStringList{QString(), QString()}));
+        QCOMPARE(textsOf(state->selectors()->items(EpisodeChooser::Subtitles), true), (QStringList{QString(), QString()}));
         QCOMPARE(apiPaths(QStringLiteral("/subs/flaky.vtt")).size(), 2);
     }
 
@@ -910,10 +910,10 @@ private slots:
                                                                                          {QStringLiteral("type"), QStringLiteral("mkv")}}}}});
         const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(playing(*state));
-        QVERIFY(TestEnv::waitFor([&] { return state->fileSubtitle() == 1; }, 20000));
-        QCOMPARE(textsOf(state->items(PlayerPageState::Subtitles)),
+        QVERIFY(TestEnv::waitFor([&] { return state->tracks()->fileSubtitle() == 1; }, 20000));
+        QCOMPARE(textsOf(state->selectors()->items(EpisodeChooser::Subtitles)),
                  (QStringList{QStringLiteral("English · Signs & Songs (ASS)"), QStringLiteral("Spanish (SRT)")}));
-        QCOMPARE(textsOf(state->items(PlayerPageState::Audio)), (QStringList{QStringLiteral("Japanese · Original"), QStringLiteral("English · Dub")}));
+        QCOMPARE(textsOf(state->selectors()->items(EpisodeChooser::Audio)), (QStringList{QStringLiteral("Japanese · Original"), QStringLiteral("English · Dub")}));
     }
 
     void selectorsMarkTheCurrentChoiceAndWatchedEpisodes()
@@ -932,20 +932,20 @@ private slots:
                 out.append(QString::number(watched ? row.watched : row.current));
             return out.join(QString());
         };
-        QCOMPARE(textsOf(state->items(PlayerPageState::Episodes)).size(), 4);
+        QCOMPARE(textsOf(state->selectors()->items(EpisodeChooser::Episodes)).size(), 4);
         QCOMPARE(marks(PlayerPageState::Episodes, false), QStringLiteral("0010"));  // 1 3 5 7: 5 plays
-        QCOMPARE(state->items(PlayerPageState::Episodes)->currentRow(), 2);
+        QCOMPARE(state->selectors()->items(EpisodeChooser::Episodes)->currentRow(), 2);
         QCOMPARE(marks(PlayerPageState::Episodes, true), QStringLiteral("1010"));
         QCOMPARE(marks(PlayerPageState::Providers, false), QStringLiteral("1"));
         QCOMPARE(marks(PlayerPageState::Sources, false).count(u'1'), 1);
-        QCOMPARE(state->items(PlayerPageState::Sources)->currentRow(), int(state->sources()->indexOf(*state->currentSource())));
+        QCOMPARE(state->selectors()->items(EpisodeChooser::Sources)->currentRow(), int(state->sources()->indexOf(*state->currentSource())));
 
         // 7 watched elsewhere meanwhile: it is ticked; chosen, the current mark follows.
         PositionStore::instance()->save({{QStringLiteral("21"), QStringLiteral("zoro"), 7}, 1430, 1440, true});
         QVERIFY(TestEnv::waitFor([&] { return marks(PlayerPageState::Episodes, true) == QLatin1String("1011"); }));
-        QSignalSpy moved(state->items(PlayerPageState::Episodes), &SelectorModel::currentRowChanged);
-        state->choose(PlayerPageState::Episodes, 3);
-        QVERIFY(TestEnv::waitFor([&] { return state->items(PlayerPageState::Episodes)->currentRow() == 3; }));
+        QSignalSpy moved(state->selectors()->items(EpisodeChooser::Episodes), &SelectorModel::currentRowChanged);
+        state->selectors()->choose(EpisodeChooser::Episodes, 3);
+        QVERIFY(TestEnv::waitFor([&] { return state->selectors()->items(EpisodeChooser::Episodes)->currentRow() == 3; }));
         QVERIFY(!moved.isEmpty());
         QCOMPARE(marks(PlayerPageState::Episodes, false), QStringLiteral("0001"));
     }
@@ -963,16 +963,16 @@ private slots:
         slow.answer(QStringLiteral("episode_id=gogo-ep2&"), streamsOf(QStringLiteral("/media/demo.mp4")), false);
         const auto state = HeadlessPlayer::start(anilistRecord());
         QVERIFY(TestEnv::waitFor([&] { return slow.waiting() == 1; }));
-        state->choose(PlayerPageState::Episodes, 1);
+        state->selectors()->choose(EpisodeChooser::Episodes, 1);
         QVERIFY(playing(*state));
         QCOMPARE(state->player()->url(), media(QStringLiteral("/media/demo.mp4")));
         slow.release();
         QVERIFY(TestEnv::waitFor([] { return capturedLog().contains(QStringLiteral("dropped the streams of an episode that is no longer current")); }));
-        QCOMPARE(state->currentEpisodeNumber(), 2);
-        QCOMPARE(field(state->currentSource(), &Stream::file), media(QStringLiteral("/media/demo.mp4")));
-        QCOMPARE(fields(state->sources(), &Stream::file), QStringList{media(QStringLiteral("/media/demo.mp4"))});
+        QCOMPARE(state->chooser()->currentEpisodeNumber(), 2);
+        QCOMPARE(field(state->chooser()->currentSource(), &Stream::file), media(QStringLiteral("/media/demo.mp4")));
+        QCOMPARE(fields(state->chooser()->sources(), &Stream::file), QStringList{media(QStringLiteral("/media/demo.mp4"))});
         QCOMPARE(state->player()->url(), media(QStringLiteral("/media/demo.mp4")));
-        QVERIFY(!state->sourcesLoading());
+        QVERIFY(!state->chooser()->sourcesLoading());
     }
 
     void historyKeepsOneEntryPerAnimeInPlayingOrder()
@@ -1002,28 +1002,28 @@ private slots:
         // Before the providers arrive: the provider row alone, busy.
         auto rows = [&] {
             QStringList out;
-            for (const SelectorRow &row : state->segments()->rows())
+            for (const SelectorRow &row : state->selectors()->segments()->rows())
                 out.append(row.text + u'|' + row.detail + (row.busy ? QStringLiteral("|busy") : QString()));
             return out;
         };
         QCOMPARE(rows(), QStringList{QStringLiteral("Providers ||busy")});
         QSignalSpy toasts(Toasts::instance(), &Toasts::primaryRequested);
-        QVERIFY(!state->tapSegment(PlayerPageState::Providers));
+        QVERIFY(!state->selectors()->tapSegment(EpisodeChooser::Providers));
         QCOMPARE(toasts.last().first().toString(), QStringLiteral("LOADING\u00B7\u00B7\u00B7"));
-        QVERIFY(!state->canCast());
+        QVERIFY(!state->cast()->canCast());
         QCOMPARE(toasts.last().first().toString(), QStringLiteral("Empty Source"));
         QCOMPARE(state->videoMessage(), QStringLiteral("Please select source"));
         QVERIFY(playing(*state));
-        QVERIFY(TestEnv::waitFor([&] { return state->currentSubtitle().has_value(); }));
+        QVERIFY(TestEnv::waitFor([&] { return state->chooser()->currentSubtitle().has_value(); }));
         QCOMPARE(rows(), (QStringList{QStringLiteral("Providers (2)|gogo"), QStringLiteral("Episodes (12)|Episode 1"),
                                       QStringLiteral("Sources (2)|hls"), QStringLiteral("Subtitles (2)|English")}));
-        QVERIFY(state->tapSegment(PlayerPageState::Episodes));
-        QVERIFY(state->canCast());
-        QCOMPARE(state->castAddress(), media(QStringLiteral("/media/hls/index.m3u8")));
-        const SelectorModel *providers = state->items(PlayerPageState::Providers);
+        QVERIFY(state->selectors()->tapSegment(EpisodeChooser::Episodes));
+        QVERIFY(state->cast()->canCast());
+        QCOMPARE(state->cast()->address(), media(QStringLiteral("/media/hls/index.m3u8")));
+        const SelectorModel *providers = state->selectors()->items(EpisodeChooser::Providers);
         QCOMPARE(textsOf(providers), (QStringList{QStringLiteral("gogo"), QStringLiteral("zoro")}));
         QCOMPARE(textsOf(providers, true), (QStringList{QStringLiteral(" 12"), QStringLiteral("dub 2")}));
-        QCOMPARE(textsOf(state->items(PlayerPageState::Sources)), (QStringList{QStringLiteral("hls"), QStringLiteral("1080p")}));
+        QCOMPARE(textsOf(state->selectors()->items(EpisodeChooser::Sources)), (QStringList{QStringLiteral("hls"), QStringLiteral("1080p")}));
     }
 
     void leavingThePageWhileItLoadsIsQuiet()
@@ -1033,7 +1033,7 @@ private slots:
             // Leave at different stages: at once, with providers known, while the stream opens,
             // while the old stream of another episode ends.
             if (step == 1)
-                QVERIFY(TestEnv::waitFor([&] { return !state->episodesLoading(); }));
+                QVERIFY(TestEnv::waitFor([&] { return !state->chooser()->episodesLoading(); }));
             if (step == 2)
                 QVERIFY(TestEnv::waitFor([&] { return state->videoLoading() && state->stream(); }));
             if (step == 3) {
@@ -1046,7 +1046,7 @@ private slots:
                         QMetaObject::invokeMethod(this, [&] { state.reset(); }, Qt::QueuedConnection);
                     }
                 });
-                state->choose(PlayerPageState::Episodes, 1);
+                state->selectors()->choose(EpisodeChooser::Episodes, 1);
                 QVERIFY(TestEnv::waitFor([&] { return !state; }));
             }
             state.reset();

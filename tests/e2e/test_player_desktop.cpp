@@ -248,7 +248,7 @@ private slots:
             return false;
         }));
         m_changes.clear();
-        state->playNext();
+        state->follower()->playNext();
         QVERIFY(playingEpisode(*state, 2));
         QVERIFY(TestEnv::waitFor([&] {
             for (const QVariantMap &change : std::as_const(m_changes)) {

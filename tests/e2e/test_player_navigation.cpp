@@ -72,12 +72,12 @@ private slots:
         QFETCH(bool, canNext);
         const auto state = open(pos);
         QVERIFY(playingEpisode(*state, pos));
-        QCOMPARE(state->canGoPrevious(), canPrevious);
-        QCOMPARE(state->canGoNext(), canNext);
+        QCOMPARE(state->chooser()->canGoPrevious(), canPrevious);
+        QCOMPARE(state->chooser()->canGoNext(), canNext);
         // At either end the way out is no step at all.
-        state->playNext();
+        state->follower()->playNext();
         QVERIFY(playingEpisode(*state, canNext ? pos + 1 : pos));
-        state->playPrevious();
+        state->follower()->playPrevious();
         QVERIFY(playingEpisode(*state, canNext ? pos : pos - 1));
     }
 
@@ -113,14 +113,14 @@ private slots:
         state->player()->setVolume(40);
         state->player()->setSpeed(1.5);
         QVERIFY(TestEnv::waitFor([&] { return state->player()->volume() == 40 && state->player()->speed() == 1.5; }));
-        QSignalSpy ticks(state->countdown(), &NextEpisodeCountdown::changed);
+        QSignalSpy ticks(state->follower()->countdown(), &NextEpisodeCountdown::changed);
         QVERIFY(playToEnd(*state));
-        QVERIFY(state->countdown()->active());
-        QCOMPARE(state->countdown()->secondsLeft(), 5);
-        QVERIFY(!state->finished());
+        QVERIFY(state->follower()->countdown()->active());
+        QCOMPARE(state->follower()->countdown()->secondsLeft(), 5);
+        QVERIFY(!state->follower()->finished());
         QVERIFY(playingEpisode(*state, 2));
         QCOMPARE(ticks.count(), 5 + 1);  // 5, 4, 3, 2, 1 and the end
-        QVERIFY(!state->countdown()->active());
+        QVERIFY(!state->follower()->countdown()->active());
         QCOMPARE(state->player()->volume(), 40.0);
         QCOMPARE(state->player()->speed(), 1.5);
         QCOMPARE(m_prefs->value(QStringLiteral("volume")).toDouble(), 40.0);
@@ -131,18 +131,18 @@ private slots:
         const auto state = open(1);
         QVERIFY(playingEpisode(*state, 1));
         QVERIFY(playToEnd(*state));
-        QVERIFY(state->countdown()->active());
-        state->countdown()->cancel();
+        QVERIFY(state->follower()->countdown()->active());
+        state->follower()->countdown()->cancel();
         QTest::qWait(6000);
-        QCOMPARE(state->currentEpisodeNumber(), 1);
-        QVERIFY(!state->finished());
+        QCOMPARE(state->chooser()->currentEpisodeNumber(), 1);
+        QVERIFY(!state->follower()->finished());
         // A seek back and a second end count down again; "Play now" goes at once.
         state->player()->seekTo(1);
         QVERIFY(TestEnv::waitFor([&] { return !state->player()->ended(); }));
         QVERIFY(playToEnd(*state));
-        QVERIFY(state->countdown()->active());
-        state->playNext();
-        QVERIFY(!state->countdown()->active());
+        QVERIFY(state->follower()->countdown()->active());
+        state->follower()->playNext();
+        QVERIFY(!state->follower()->countdown()->active());
         QVERIFY(playingEpisode(*state, 2));
     }
 
@@ -151,11 +151,11 @@ private slots:
         const auto state = open(1);
         QVERIFY(playingEpisode(*state, 1));
         QVERIFY(playToEnd(*state));
-        QVERIFY(state->countdown()->active());
+        QVERIFY(state->follower()->countdown()->active());
         state->player()->seekTo(2);
-        QVERIFY(TestEnv::waitFor([&] { return !state->countdown()->active(); }));
+        QVERIFY(TestEnv::waitFor([&] { return !state->follower()->countdown()->active(); }));
         QTest::qWait(5500);
-        QCOMPARE(state->currentEpisodeNumber(), 1);
+        QCOMPARE(state->chooser()->currentEpisodeNumber(), 1);
     }
 
     void withoutAutoNextTheEpisodeJustEnds()
@@ -165,8 +165,8 @@ private slots:
         QVERIFY(playingEpisode(*state, 1));
         QVERIFY(playToEnd(*state));
         QTest::qWait(300);
-        QVERIFY(!state->countdown()->active());
-        QVERIFY(!state->finished());
+        QVERIFY(!state->follower()->countdown()->active());
+        QVERIFY(!state->follower()->finished());
         QVERIFY(state->showsPlayer());
     }
 
@@ -175,14 +175,14 @@ private slots:
         const auto state = open(3);
         QVERIFY(playingEpisode(*state, 3));
         QVERIFY(playToEnd(*state));
-        QVERIFY(TestEnv::waitFor([&] { return state->finished(); }));
-        QVERIFY(!state->countdown()->active());
+        QVERIFY(TestEnv::waitFor([&] { return state->follower()->finished(); }));
+        QVERIFY(!state->follower()->countdown()->active());
         QVERIFY(!state->showsPlayer());
         QCOMPARE(state->videoMessage(), QStringLiteral("Finished"));
         // Choosing an episode again leaves "Finished".
-        state->playPrevious();
+        state->follower()->playPrevious();
         QVERIFY(playingEpisode(*state, 2));
-        QVERIFY(!state->finished());
+        QVERIFY(!state->follower()->finished());
         QVERIFY(state->showsPlayer());
     }
 

@@ -39,7 +39,7 @@ QStringList textsOf(const SelectorModel *model)
 /// "title|current choice" of the selector row `name`; empty while there is none.
 QString segment(const PlayerPageState &state, const QString &name)
 {
-    for (const SelectorRow &row : state.segments()->rows()) {
+    for (const SelectorRow &row : state.selectors()->segments()->rows()) {
         if (row.name == name)
             return row.text + u'|' + row.detail;
     }
@@ -116,15 +116,15 @@ private slots:
         QCOMPARE(record[u"position"], QJsonValue(1));
 
         const QString first = remainder == 1 ? QStringLiteral("gogoanime") : QStringLiteral("zoro");
-        QCOMPARE(field(state->currentProvider(), &Provider::name), first);
-        QCOMPARE(fields(state->providers(), &Provider::name).size(), 2);
+        QCOMPARE(field(state->chooser()->currentProvider(), &Provider::name), first);
+        QCOMPARE(fields(state->chooser()->providers(), &Provider::name).size(), 2);
         // The source is picked by the first provider's rank: zoro's rank 1 is the first source; when
         // gogoanime is listed first its rank 2 is the second source, which is zoro's.
         const auto sources = m_env.services->requestsTo(QStringLiteral("/enime/source/"));
         QCOMPARE(sources.size(), 1);
         QVERIFY(sources.first()[u"path"].toString().endsWith(QStringLiteral("-zoro")));
         // The zoro source carries the English subtitle, drawn by the application.
-        QCOMPARE(field(state->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
+        QCOMPARE(field(state->chooser()->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
         state->player()->setPaused(true);
         state->player()->seekTo(1);
         QVERIFY(TestEnv::waitFor([&] { return !state->player()->subtitleText().isEmpty(); }, 30000));
@@ -139,30 +139,30 @@ private slots:
         QVERIFY(playing(*state));
         QVERIFY(advancing(*state->player()));
         // Rows without episodes are not offered; "gogo" is chosen though it is not first.
-        const QStringList offered = fields(state->providers(), &Provider::name);
+        const QStringList offered = fields(state->chooser()->providers(), &Provider::name);
         QVERIFY(!offered.contains(QStringLiteral("9anime")));
         QCOMPARE(offered.first(), QStringLiteral("zoro"));
-        QCOMPARE(field(state->currentProvider(), &Provider::name), QStringLiteral("gogo"));
-        QCOMPARE(state->currentEpisodeNumber(), 1);
-        QCOMPARE(field(state->currentSource(), &Stream::type), QStringLiteral("hls"));
+        QCOMPARE(field(state->chooser()->currentProvider(), &Provider::name), QStringLiteral("gogo"));
+        QCOMPARE(state->chooser()->currentEpisodeNumber(), 1);
+        QCOMPARE(field(state->chooser()->currentSource(), &Stream::type), QStringLiteral("hls"));
         QCOMPARE(state->stream()->formatHint(), QStringLiteral("hls"));
-        QVERIFY(TestEnv::waitFor([&] { return field(state->currentSubtitle(), &Subtitle::language) == QStringLiteral("English"); }));
+        QVERIFY(TestEnv::waitFor([&] { return field(state->chooser()->currentSubtitle(), &Subtitle::language) == QStringLiteral("English"); }));
         QCOMPARE(HistoryService::getHistoryPositionById(HistoryService::idText(id)), 1);
 
         // haho's DASH stream opens without a hint, and English is chosen again.
         const int haho = int(offered.indexOf(QStringLiteral("haho")));
         QVERIFY(haho >= 0);
-        state->choose(PlayerPageState::Providers, haho);
-        QCOMPARE(field(state->currentEpisode(), &Episode::provider), QStringLiteral("haho"));
-        QVERIFY(TestEnv::waitFor([&] { return !state->sourcesLoading(); }));
+        state->selectors()->choose(EpisodeChooser::Providers, haho);
+        QCOMPARE(field(state->chooser()->currentEpisode(), &Episode::provider), QStringLiteral("haho"));
+        QVERIFY(TestEnv::waitFor([&] { return !state->chooser()->sourcesLoading(); }));
         QVERIFY(playing(*state));
-        state->choose(PlayerPageState::Sources, int(fields(state->sources(), &Stream::type).indexOf(QStringLiteral("dash"))));
+        state->selectors()->choose(EpisodeChooser::Sources, int(fields(state->chooser()->sources(), &Stream::type).indexOf(QStringLiteral("dash"))));
         QVERIFY(TestEnv::waitFor([&] { return state->stream() && state->stream()->url().endsWith(QStringLiteral(".mpd")); }));
         QVERIFY(playing(*state));
         QCOMPARE(state->stream()->formatHint(), QString());
         QVERIFY(!state->player()->hasError());
         QVERIFY(advancing(*state->player()));
-        QVERIFY(TestEnv::waitFor([&] { return field(state->currentSubtitle(), &Subtitle::language) == QStringLiteral("English"); }));
+        QVERIFY(TestEnv::waitFor([&] { return field(state->chooser()->currentSubtitle(), &Subtitle::language) == QStringLiteral("English"); }));
     }
 
     void demoEpisodeWithTracksOffersAudioAndEmbeddedSubtitles()
@@ -172,27 +172,27 @@ private slots:
                                                   {QStringLiteral("title"), release[u"anime"][u"title"]}},
                                                  3);
         QVERIFY(playing(*state));
-        QCOMPARE(state->currentEpisodeNumber(), 3);
+        QCOMPARE(state->chooser()->currentEpisodeNumber(), 3);
         QVERIFY(state->player()->url().endsWith(QStringLiteral("/media/dual/index.m3u8")));
 
         // Two audio renditions: the "Audio" selector, a choice, and "#" going round.
         QVERIFY(TestEnv::waitFor([&] { return segment(*state, QStringLiteral("audio")) == QStringLiteral("Audio (2)|Japanese"); }, 20000));
-        QCOMPARE(textsOf(state->items(PlayerPageState::Audio)), (QStringList{QStringLiteral("Japanese"), QStringLiteral("English")}));
-        state->choose(PlayerPageState::Audio, 1);
+        QCOMPARE(textsOf(state->selectors()->items(EpisodeChooser::Audio)), (QStringList{QStringLiteral("Japanese"), QStringLiteral("English")}));
+        state->selectors()->choose(EpisodeChooser::Audio, 1);
         QVERIFY(TestEnv::waitFor([&] { return segment(*state, QStringLiteral("audio")) == QStringLiteral("Audio (2)|English"); }, 20000));
         QCOMPARE(coreValue(*state->player(), "aid"), QStringLiteral("2"));
-        QVERIFY(state->handleTrackKey(Qt::Key_NumberSign, Qt::ShiftModifier));
+        QVERIFY(state->tracks()->handleKey(Qt::Key_NumberSign, Qt::ShiftModifier));
         QVERIFY(TestEnv::waitFor([&] { return segment(*state, QStringLiteral("audio")) == QStringLiteral("Audio (2)|Japanese"); }, 20000));
 
         // The MKV of the episode: its subtitle tracks are listed after the services' ones.
-        state->choose(PlayerPageState::Sources, int(fields(state->sources(), &Stream::type).indexOf(QStringLiteral("mkv"))));
+        state->selectors()->choose(EpisodeChooser::Sources, int(fields(state->chooser()->sources(), &Stream::type).indexOf(QStringLiteral("mkv"))));
         QVERIFY(TestEnv::waitFor([&] { return state->stream() && state->stream()->url().endsWith(QStringLiteral("/media/tracks.mkv")); }));
         QVERIFY(playing(*state));
         const QStringList subtitles{QStringLiteral("English"), QStringLiteral("Spanish"), QStringLiteral("English · Signs & Songs (ASS)"),
                                     QStringLiteral("Spanish (SRT)")};
-        QVERIFY(TestEnv::waitFor([&] { return textsOf(state->items(PlayerPageState::Subtitles)) == subtitles; }, 20000));
+        QVERIFY(TestEnv::waitFor([&] { return textsOf(state->selectors()->items(EpisodeChooser::Subtitles)) == subtitles; }, 20000));
         QVERIFY(TestEnv::waitFor([&] { return segment(*state, QStringLiteral("subtitles")) == QStringLiteral("Subtitles (4)|English"); }));
-        QCOMPARE(state->fileSubtitle(), 0);
+        QCOMPARE(state->tracks()->fileSubtitle(), 0);
         QVERIFY(TestEnv::waitFor([&] { return segment(*state, QStringLiteral("audio")) == QStringLiteral("Audio (2)|Japanese · Original"); }));
         MpvPlayer *player = state->player();
         player->setPaused(true);
@@ -200,45 +200,45 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return player->subtitleText() == QStringLiteral("The lanterns are lit along the river."); }, 20000));
 
         // The ASS track: drawn by mpv, the application's own text gone.
-        state->choose(PlayerPageState::Subtitles, 2);
-        QVERIFY(TestEnv::waitFor([&] { return state->fileSubtitle() == 1; }, 20000));
+        state->selectors()->choose(EpisodeChooser::Subtitles, 2);
+        QVERIFY(TestEnv::waitFor([&] { return state->tracks()->fileSubtitle() == 1; }, 20000));
         QCOMPARE(segment(*state, QStringLiteral("subtitles")), QStringLiteral("Subtitles (4)|English · Signs & Songs"));
         QCOMPARE(player->subtitleText(), QString());
         QVERIFY(TestEnv::waitFor([&] { return coreValue(*player, "sub-text").contains(QStringLiteral("RIVER STATION")); }, 20000));
 
         // "j" goes on to the SRT track, then round to the first of the services.
-        QVERIFY(state->handleTrackKey(Qt::Key_J, Qt::NoModifier));
-        QVERIFY(TestEnv::waitFor([&] { return state->fileSubtitle() == 2; }, 20000));
-        QVERIFY(state->handleTrackKey(Qt::Key_J, Qt::NoModifier));
-        QVERIFY(TestEnv::waitFor([&] { return state->fileSubtitle() == 0 && !player->subtitleText().isEmpty(); }, 20000));
+        QVERIFY(state->tracks()->handleKey(Qt::Key_J, Qt::NoModifier));
+        QVERIFY(TestEnv::waitFor([&] { return state->tracks()->fileSubtitle() == 2; }, 20000));
+        QVERIFY(state->tracks()->handleKey(Qt::Key_J, Qt::NoModifier));
+        QVERIFY(TestEnv::waitFor([&] { return state->tracks()->fileSubtitle() == 0 && !player->subtitleText().isEmpty(); }, 20000));
         QCOMPARE(coreValue(*player, "sid"), QStringLiteral("no"));
-        QCOMPARE(field(state->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
+        QCOMPARE(field(state->chooser()->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
 
         // "v" hides and shows; "z" and "x" move by 100 ms.
-        QVERIFY(state->handleTrackKey(Qt::Key_V, Qt::NoModifier));
+        QVERIFY(state->tracks()->handleKey(Qt::Key_V, Qt::NoModifier));
         QVERIFY(TestEnv::waitFor([&] { return !player->subtitlesVisible() && player->subtitleText().isEmpty(); }));
-        QVERIFY(state->handleTrackKey(Qt::Key_V, Qt::NoModifier));
+        QVERIFY(state->tracks()->handleKey(Qt::Key_V, Qt::NoModifier));
         QVERIFY(TestEnv::waitFor([&] { return player->subtitlesVisible() && !player->subtitleText().isEmpty(); }));
         for (const Qt::Key key : {Qt::Key_X, Qt::Key_X, Qt::Key_X, Qt::Key_Z})
-            QVERIFY(state->handleTrackKey(key, Qt::NoModifier));
+            QVERIFY(state->tracks()->handleKey(key, Qt::NoModifier));
         QVERIFY(TestEnv::waitFor([&] { return qAbs(player->subtitleDelay() - 0.2) < 1e-6; }));
 
         // Shift+X and Shift+Z step the size within its three steps, for mpv and in the preferences.
-        QCOMPARE(state->subtitleSize(), 1);
-        QVERIFY(state->handleTrackKey(Qt::Key_X, Qt::ShiftModifier));
-        QVERIFY(state->handleTrackKey(Qt::Key_X, Qt::ShiftModifier));
-        QCOMPARE(state->subtitleSize(), 2);
-        QVERIFY(TestEnv::waitFor([&] { return coreValue(*player, "sub-scale").toDouble() == state->subtitleScale(); }));
+        QCOMPARE(state->tracks()->subtitleSize(), 1);
+        QVERIFY(state->tracks()->handleKey(Qt::Key_X, Qt::ShiftModifier));
+        QVERIFY(state->tracks()->handleKey(Qt::Key_X, Qt::ShiftModifier));
+        QCOMPARE(state->tracks()->subtitleSize(), 2);
+        QVERIFY(TestEnv::waitFor([&] { return coreValue(*player, "sub-scale").toDouble() == state->tracks()->subtitleScale(); }));
         for (int i = 0; i < 3; ++i)
-            QVERIFY(state->handleTrackKey(Qt::Key_Z, Qt::ShiftModifier));
-        QCOMPARE(state->subtitleSize(), 0);
-        QVERIFY(state->subtitleScale() < 1);
-        QVERIFY(TestEnv::waitFor([&] { return coreValue(*player, "sub-scale").toDouble() == state->subtitleScale(); }));
+            QVERIFY(state->tracks()->handleKey(Qt::Key_Z, Qt::ShiftModifier));
+        QCOMPARE(state->tracks()->subtitleSize(), 0);
+        QVERIFY(state->tracks()->subtitleScale() < 1);
+        QVERIFY(TestEnv::waitFor([&] { return coreValue(*player, "sub-scale").toDouble() == state->tracks()->subtitleScale(); }));
         QCOMPARE(m_env.prefs->value(QStringLiteral("subtitleSize")), QJsonValue(0));
         // The next page starts at the kept size.
         PlayerPageState next;
-        QCOMPARE(next.subtitleSize(), 0);
-        state->setSubtitleSize(1);
+        QCOMPARE(next.tracks()->subtitleSize(), 0);
+        state->tracks()->setSubtitleSize(1);
     }
 };
 

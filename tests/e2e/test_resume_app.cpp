@@ -12,7 +12,7 @@
 #include "pages/continue_watching_model.h"
 #include "playback/player_page_state.h"
 #include "playback/position_store.h"
-#include "../unit/services_http.h"
+#include "support/services_http.h"
 #include "support/headless_player.h"
 #include "support/local_server.h"
 #include "support/player_values.h"
@@ -96,8 +96,8 @@ class TestResumeApp : public QObject
 
     static PositionKey keyOf(const PlayerPageState &state)
     {
-        return {QString::number(state.record()->value(QStringLiteral("id")).toInt()), field(state.currentProvider(), &Provider::name),
-                state.currentEpisodeNumber()};
+        return {QString::number(state.record()->value(QStringLiteral("id")).toInt()), field(state.chooser()->currentProvider(), &Provider::name),
+                state.chooser()->currentEpisodeNumber()};
     }
 
     void settings()
@@ -195,11 +195,11 @@ private slots:
         // Saved at the seek itself, long before the next 5 s save.
         QVERIFY(TestEnv::waitFor([&] { return store->find(first) && store->find(first)->position >= 11.5; }, 3000));
         QVERIFY(reaches(*state, 13));
-        const int second = int(fields(state->episodes(), &Episode::number).indexOf(QStringLiteral("2")));
+        const int second = int(fields(state->chooser()->episodes(), &Episode::number).indexOf(QStringLiteral("2")));
         QVERIFY(second >= 0);
         const QPointer<MpvPlayer> old = state->player();
-        state->choose(PlayerPageState::Episodes, second);
-        QCOMPARE(state->currentEpisodeNumber(), 2);
+        state->selectors()->choose(EpisodeChooser::Episodes, second);
+        QCOMPARE(state->chooser()->currentEpisodeNumber(), 2);
         QVERIFY(store->find(first)->position >= 13);
         QVERIFY(TestEnv::waitFor([&] { return state->player() && state->player() != old; }, 30000));
         QVERIFY(playing(*state));

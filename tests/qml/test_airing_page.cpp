@@ -76,9 +76,9 @@ class TestAiringPage : public QObject
         QJsonObject settings = TestEnv::settingsFor(m_server->url());
         settings.insert(QStringLiteral("anilistGraphqlUrl"), m_server->url(QStringLiteral("/graphql")));
         AppConfig::set(settings);
-        Instances::setClient(nullptr);
+        GraphQLClient::setInstance(nullptr);
         m_client = CatalogueClient::create(m_stores.filePath(QStringLiteral("store-%1.sqlite").arg(++m_storeCount)));
-        Instances::setClient(m_client.get());
+        GraphQLClient::setInstance(m_client.get());
     }
 
     bool showPage()

@@ -169,20 +169,20 @@ private slots:
     {
         Screen screen(m_record, 0, QSize(1280, 800));
         QVERIFY(screen.playingEpisode(1));
-        const int last = int(screen.state()->episodes()->size());
+        const int last = int(screen.state()->chooser()->episodes()->size());
         const QPointer<MpvPlayer> first = screen.state()->player();
-        screen.state()->choose(PlayerPageState::Episodes, last - 1);
+        screen.state()->selectors()->choose(EpisodeChooser::Episodes, last - 1);
         QVERIFY(TestEnv::waitFor([&] { return !first; }, 20000));
-        QVERIFY(screen.playingEpisode(screen.state()->episodes()->last().number));
+        QVERIFY(screen.playingEpisode(screen.state()->chooser()->episodes()->last().number));
         MpvPlayer *player = screen.state()->player();
         QVERIFY(HeadlessPlayer::playToEnd(*screen.state()));
         QQuickItem *cover = screen.find(QStringLiteral("videoCover"));
         QVERIFY2(TestEnv::waitFor([&] { return cover->isVisible() && cover->property("text").toString() == QStringLiteral("Finished"); }, 20000),
                  qPrintable(QStringLiteral("%1 of %2, ended %3, finished %4, cover %5 \"%6\"")
-                                .arg(screen.state()->currentEpisodeNumber())
+                                .arg(screen.state()->chooser()->currentEpisodeNumber())
                                 .arg(last)
                                 .arg(player->ended())
-                                .arg(screen.state()->finished())
+                                .arg(screen.state()->follower()->finished())
                                 .arg(cover->isVisible())
                                 .arg(cover->property("text").toString())));
         QVERIFY(Screenshots::saveBothThemes(&screen.window, QStringLiteral("player-finished")));
@@ -219,7 +219,7 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return screen.sheet("listSelector") && screen.sheet("listSelector")->property("opened").toBool(); }));
         QQuickItem *grid = screen.find(QStringLiteral("selectorGrid"));
         QVERIFY(TestEnv::waitFor([&] { return grid->isVisible() && grid->property("count").toInt() == 2; }));
-        QCOMPARE(screen.sheet("listSelector")->property("selector").toInt(), int(PlayerPageState::Audio));
+        QCOMPARE(screen.sheet("listSelector")->property("selector").toInt(), int(EpisodeChooser::Audio));
         QVERIFY(Screenshots::saveBothThemes(&screen.window, QStringLiteral("player-audio-selector")));
         QMetaObject::invokeMethod(screen.sheet("listSelector"), "close");
         QVERIFY(TestEnv::waitFor([&] { return !screen.sheet("listSelector")->property("visible").toBool(); }));

@@ -142,20 +142,20 @@ private slots:
     {
         Screen screen(anilistRecord(), 0, QSize(1280, 800));
         QVERIFY(screen.playing());
-        QVERIFY(TestEnv::waitFor([&] { return screen.state()->currentSubtitle().has_value(); }));
+        QVERIFY(TestEnv::waitFor([&] { return screen.state()->chooser()->currentSubtitle().has_value(); }));
         const auto fontSize = [&] { return screen.find(QStringLiteral("subtitleText"))->property("font").value<QFont>().pixelSize(); };
         QCOMPARE(fontSize(), 14);
         QTest::keyClick(&screen.window, Qt::Key_X, Qt::ShiftModifier);
-        QCOMPARE(screen.state()->subtitleSize(), 2);
+        QCOMPARE(screen.state()->tracks()->subtitleSize(), 2);
         QCOMPARE(fontSize(), 20);
         // The subtitle selector offers the three sizes below its list.
         screen.click(screen.find(QStringLiteral("segment_subtitles")));
         QVERIFY(TestEnv::waitFor([&] { return screen.sheet("listSelector") && screen.sheet("listSelector")->property("opened").toBool(); }));
         QVERIFY(screen.find(QStringLiteral("subtitleSizes"))->isVisible());
         screen.click(screen.find(QStringLiteral("subtitleSize_0")));
-        QCOMPARE(screen.state()->subtitleSize(), 0);
+        QCOMPARE(screen.state()->tracks()->subtitleSize(), 0);
         QCOMPARE(fontSize(), 11);
-        screen.state()->setSubtitleSize(1);
+        screen.state()->tracks()->setSubtitleSize(1);
         QCOMPARE(fontSize(), 14);
         QMetaObject::invokeMethod(screen.sheet("listSelector"), "close");
         QVERIFY(TestEnv::waitFor([&] { return !screen.sheet("listSelector")->property("visible").toBool(); }));
@@ -205,13 +205,13 @@ private slots:
             QCOMPARE(y + height, 800.0);
             auto *grid = screen.find(QStringLiteral("selectorGrid"));
             QVERIFY(grid && grid->isVisible());
-            QTRY_VERIFY2(grid->property("count").toInt() > 2, qPrintable(QString::number(grid->property("count").toInt()) + screen.state()->failure()));
+            QTRY_VERIFY2(grid->property("count").toInt() > 2, qPrintable(QString::number(grid->property("count").toInt()) + screen.state()->chooser()->failure()));
             QQuickItem *cell = nullptr;
             QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(int, 2 - round));
             QVERIFY(cell);
             screen.click(cell);
             QVERIFY(TestEnv::waitFor([&] { return !selector->property("visible").toBool(); }));
-            QVERIFY(TestEnv::waitFor([&] { return screen.state()->currentEpisodeNumber() == 3 - round; }));
+            QVERIFY(TestEnv::waitFor([&] { return screen.state()->chooser()->currentEpisodeNumber() == 3 - round; }));
             QVERIFY(screen.playing());
         }
     }

@@ -2,7 +2,7 @@
 #include "support/local_server.h"
 #include "support/secret_service.h"
 #include "support/test_env.h"
-#include "unit/services_http.h"
+#include "support/services_http.h"
 
 #include <QJsonObject>
 #include <QUrl>

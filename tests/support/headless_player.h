@@ -99,7 +99,7 @@ inline bool playingEpisode(PlayerPageState &state, int number, bool running = fa
 {
     return TestEnv::waitFor([&] {
         const MpvPlayer *player = state.player();
-        return state.currentEpisodeNumber() == number && player && player->opened() && !state.sourcesLoading()
+        return state.chooser()->currentEpisodeNumber() == number && player && player->opened() && !state.chooser()->sourcesLoading()
                && !state.videoLoading() && player->duration() > 0
                && (!running || !player->paused());
     }, 30000);

@@ -94,9 +94,9 @@ class TestAiringSchedule : public QObject
         if (!graphqlUrl.isEmpty())
             settings.insert(QStringLiteral("anilistGraphqlUrl"), graphqlUrl);
         AppConfig::set(settings);
-        Instances::setClient(nullptr);
+        GraphQLClient::setInstance(nullptr);
         m_client = CatalogueClient::create(m_stores->filePath(QStringLiteral("store-%1.sqlite").arg(++m_storeCount)));
-        Instances::setClient(m_client.get());
+        GraphQLClient::setInstance(m_client.get());
         m_services->clearLog();
     }
 
@@ -484,7 +484,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        Instances::setClient(nullptr);
+        GraphQLClient::setInstance(nullptr);
         m_client.reset();
         m_services.reset();
     }

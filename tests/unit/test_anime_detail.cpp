@@ -8,7 +8,7 @@
 #include "core/theme_state.h"
 #include "core/toast.h"
 #include "pages/anime_detail_page_state.h"
-#include "services_http.h"
+#include "support/services_http.h"
 #include "support/app_records.h"
 #include "support/local_server.h"
 #include "support/model_rows.h"
@@ -55,9 +55,9 @@ class TestAnimeDetail : public QObject
     // A client over a new store, so that every query reaches the services.
     void freshCatalogue()
     {
-        Instances::setClient(nullptr);
+        GraphQLClient::setInstance(nullptr);
         m_client = CatalogueClient::create(m_stores.filePath(QStringLiteral("store-%1.sqlite").arg(++m_storeCount)));
-        Instances::setClient(m_client.get());
+        GraphQLClient::setInstance(m_client.get());
         m_services->clearLog();
     }
 
@@ -489,14 +489,11 @@ private slots:
 
     void returnNamesTheScreen()
     {
-        QObject page;
-        auto *state = new AnimeDetailPageState(&page);
+        AnimeDetailPageState state;
         const MediaRecordPtr record = MediaRecord::create(m_single);
-        state->setRecord(record.data());
-        QObject otherPage;
-        emit Instances::observer()->didPopNext(&otherPage);
+        state.setRecord(record.data());
         QVERIFY(!screenNames().contains(QStringLiteral("D - ") + getEnimeTitle(m_single)));
-        emit Instances::observer()->didPopNext(&page);
+        state.returnNotification();
         QCOMPARE(screenNames().last(), QStringLiteral("D - ") + getEnimeTitle(m_single));
     }
 

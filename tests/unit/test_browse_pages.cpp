@@ -52,9 +52,9 @@ class TestBrowsePages : public QObject
     // A catalogue client over a new, empty store, so that nothing is answered from the cache.
     void freshCatalogue()
     {
-        Instances::setClient(nullptr);
+        GraphQLClient::setInstance(nullptr);
         m_client = CatalogueClient::create(m_stores->filePath(QStringLiteral("store-%1.sqlite").arg(++m_storeCount)));
-        Instances::setClient(m_client.get());
+        GraphQLClient::setInstance(m_client.get());
         m_services->clearLog();
     }
 
@@ -410,7 +410,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        Instances::setClient(nullptr);
+        GraphQLClient::setInstance(nullptr);
         m_client.reset();
         m_services.reset();
     }

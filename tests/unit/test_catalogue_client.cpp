@@ -433,15 +433,15 @@ private slots:
     void startUpPublishesTheClientOverTheDataDirectoryStore()
     {
         openCatalogue();
-        QVERIFY(Instances::client());
+        QVERIFY(GraphQLClient::instance());
         QVERIFY(catalogueStorePath().startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
         QVERIFY(catalogueStorePath().endsWith(QStringLiteral("/graphqlClientStore.sqlite")));
         answerGraphQL(pageAnswer({media(1, 10)}));
-        const auto result = TestEnv::run(Instances::client()->query(CatalogueQueries::mediaPage(), kSearch));
+        const auto result = TestEnv::run(GraphQLClient::instance()->query(CatalogueQueries::mediaPage(), kSearch));
         QVERIFY(std::get<std::optional<QJsonObject>>(result));
         QVERIFY(QFileInfo::exists(catalogueStorePath()));
-        delete Instances::client();
-        QVERIFY(!Instances::client());
+        delete GraphQLClient::instance();
+        QVERIFY(!GraphQLClient::instance());
     }
 
 private:

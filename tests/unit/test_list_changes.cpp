@@ -8,7 +8,7 @@
 #include "core/app_config.h"
 #include "net/rate_limit_gate.h"
 #include "net/request_limits.h"
-#include "services_http.h"
+#include "support/services_http.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
 

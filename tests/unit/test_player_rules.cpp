@@ -150,7 +150,7 @@ private slots:
         PlayerPageState state;
         state.setRecord(MediaRecord::create(record));
         QStringList shown;
-        for (const SelectorRow &label : state.labels()->rows())
+        for (const SelectorRow &label : state.profile()->labels()->rows())
             shown.append(label.text + u':' + label.name);
         QCOMPARE(shown, labels);
     }

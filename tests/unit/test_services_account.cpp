@@ -1,6 +1,6 @@
 // The AniList account stand-in of ketra-services: sign-in pages, token checks, lists and their
 // mutations, the rate limit, and the request log's redaction.
-#include "services_http.h"
+#include "support/services_http.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
 

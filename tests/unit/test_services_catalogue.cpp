@@ -1,7 +1,7 @@
 // The catalogue endpoint of ketra-services, spoken to with the documents the client sends.
 #include "graphql/graphql.h"
 #include "catalogue/queries.h"
-#include "services_http.h"
+#include "support/services_http.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
 

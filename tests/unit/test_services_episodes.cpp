@@ -1,5 +1,5 @@
 // The episode services of ketra-services: Enime, the stream-link service and Kaguya.
-#include "services_http.h"
+#include "support/services_http.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
 

@@ -1,5 +1,5 @@
 // Static media with byte ranges, generated pictures and pages of ketra-services.
-#include "services_http.h"
+#include "support/services_http.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
 

@@ -72,7 +72,7 @@ Page {
     Keys.onPressed: function(event) {
         // The keys of the audio and subtitle tracks first, then the player's own.
         if (!(event.modifiers & (Qt.AltModifier | Qt.ControlModifier))
-                && controller.handleTrackKey(event.key, event.modifiers)) {
+                && controller.tracks.handleKey(event.key, event.modifiers)) {
             event.accepted = true
             return
         }
@@ -131,14 +131,14 @@ Page {
             id: tabs
             width: parent.width
             onCastTapped: {
-                if (!controller.canCast())
+                if (!controller.cast.canCast())
                     return
                 const dlna = page.sheet(dlnaSheet)
-                dlna.videoUrl = controller.castAddress()
-                dlna.videoType = controller.castType()
-                dlna.candidates = controller.castCandidates()
+                dlna.videoUrl = controller.cast.address
+                dlna.videoType = controller.cast.type
+                dlna.candidates = controller.cast.candidates()
                 dlna.remote = castBar.remote
-                dlna.title = controller.title
+                dlna.title = controller.profile.title
                 dlna.open()
             }
         }
@@ -157,7 +157,7 @@ Page {
                 Router.push("ketra://anime/detail", page.record)
             }
             onSegmentTapped: function(selector) {
-                if (controller.tapSegment(selector))
+                if (controller.selectors.tapSegment(selector))
                     page.sheet(selectorSheet).openFor(selector)
             }
         }
@@ -193,8 +193,8 @@ Page {
         active: false
         sourceComponent: DetailsSheet {
             objectName: "detailsSheet"
-            title: controller.title
-            description: controller.description
+            title: controller.profile.title
+            description: controller.profile.description
         }
     }
 

@@ -13,14 +13,14 @@ BottomSheet {
     property int selector: -1
     property SelectorModel items: null
     readonly property int count: items ? items.count : 0
-    readonly property bool sizes: selector === PlayerPageState.Subtitles
+    readonly property bool sizes: selector === EpisodeChooser.Subtitles
     readonly property string title: ["Providers", "Episodes", "Sources", "Subtitles", "Audio"][selector] || ""
 
     dragToClose: false
 
     function openFor(chosen) {
         selector = chosen
-        items = controller.items(chosen)
+        items = controller.selectors.items(chosen)
         open()
         showCurrent()
     }
@@ -136,7 +136,7 @@ BottomSheet {
                     }
                 }
                 onTapped: {
-                    sheet.controller.choose(sheet.selector, index)
+                    sheet.controller.selectors.choose(sheet.selector, index)
                     sheet.close()
                 }
             }
@@ -161,11 +161,11 @@ BottomSheet {
                 font.weight: Font.Medium
             }
             Repeater {
-                model: sheet.controller ? sheet.controller.subtitleSizes : []
+                model: sheet.controller ? sheet.controller.tracks.subtitleSizes : []
                 RippleTap {
                     required property int index
                     required property string modelData
-                    readonly property bool current: sheet.controller && sheet.controller.subtitleSize === index
+                    readonly property bool current: sheet.controller && sheet.controller.tracks.subtitleSize === index
                     objectName: "subtitleSize_" + index
                     anchors.verticalCenter: parent.verticalCenter
                     width: sizeName.implicitWidth + 24
@@ -180,7 +180,7 @@ BottomSheet {
                         font.family: Theme.fontFamily
                         font.pixelSize: 13
                     }
-                    onTapped: sheet.controller.subtitleSize = index
+                    onTapped: sheet.controller.tracks.subtitleSize = index
                 }
             }
         }

@@ -39,9 +39,9 @@ Item {
             id: previousButton
             objectName: "previousEpisode"
             icon: "skip_previous"
-            enabled: root.controller && root.controller.canGoPrevious
+            enabled: root.controller && root.controller.chooser.canGoPrevious
             opacity: enabled ? 1 : 0.4
-            onTapped: { root.controller.playPrevious(); root.controls.poke() }
+            onTapped: { root.controller.follower.playPrevious(); root.controls.poke() }
         }
         ControlButton {
             objectName: "playPause"
@@ -51,9 +51,9 @@ Item {
         ControlButton {
             objectName: "nextEpisode"
             icon: "skip_next"
-            enabled: root.controller && root.controller.canGoNext
+            enabled: root.controller && root.controller.chooser.canGoNext
             opacity: enabled ? 1 : 0.4
-            onTapped: { root.controller.playNext(); root.controls.poke() }
+            onTapped: { root.controller.follower.playNext(); root.controls.poke() }
         }
         Text {
             objectName: "timeText"

@@ -34,7 +34,7 @@ Flickable {
                 Text {
                     id: titleText
                     width: parent.width
-                    text: profile.controller ? profile.controller.title : ""
+                    text: profile.controller ? profile.controller.profile.title : ""
                     color: Theme.text
                     font.family: Theme.fontFamily
                     font.pixelSize: 22
@@ -60,7 +60,7 @@ Flickable {
             width: parent.width
             spacing: 8
             Repeater {
-                model: profile.controller ? profile.controller.labels : null
+                model: profile.controller ? profile.controller.profile.labels : null
                 Text {
                     objectName: "label"
                     text: model.text
@@ -77,7 +77,7 @@ Flickable {
             width: parent.width
             spacing: 8
             Repeater {
-                model: profile.controller ? profile.controller.segments : null
+                model: profile.controller ? profile.controller.selectors.segments : null
                 SelectorRow {
                     objectName: "segment_" + model.name
                     x: 8
@@ -97,7 +97,7 @@ Flickable {
             width: parent.width
             spacing: 4
             Repeater {
-                model: profile.controller ? profile.controller.genres : null
+                model: profile.controller ? profile.controller.profile.genres : null
                 Rectangle {
                     width: chip.implicitWidth + 10
                     height: chip.implicitHeight + 6

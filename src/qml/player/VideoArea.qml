@@ -56,7 +56,7 @@ Rectangle {
         sourceComponent: SubtitleView {
             text: area.player && !area.failed && area.controller.showsPlayer ? area.player.subtitleText : ""
             fullScreen: area.controls ? area.controls.fullScreen : false
-            sizeFactor: area.controller ? area.controller.subtitleScale : 1
+            sizeFactor: area.controller ? area.controller.tracks.subtitleScale : 1
         }
     }
 
@@ -79,8 +79,8 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.margins: 16
         anchors.bottomMargin: area.controls && area.controls.visible ? 60 : 16
-        countdown: area.controller ? area.controller.countdown : null
-        onPlayNow: area.controller.playNext()
+        countdown: area.controller ? area.controller.follower.countdown : null
+        onPlayNow: area.controller.follower.playNext()
     }
 
     // Made when a stream fails.
@@ -89,10 +89,10 @@ Rectangle {
         active: area.failed
         sourceComponent: PlayerErrorView {
             objectName: "playerErrorView"
-            source: area.controller ? area.controller.cover : ""
+            source: area.controller ? area.controller.profile.cover : ""
             text: area.refused ? area.controller.refusal : area.player ? area.player.errorText : ""
-            offersWeb: !area.refused && area.controller.offersWebPlayer
-            onPlayOnWeb: area.controller.playOnWeb()
+            offersWeb: !area.refused && area.controller.cast.offersWebPlayer
+            onPlayOnWeb: area.controller.cast.playOnWeb()
         }
     }
 
@@ -100,7 +100,7 @@ Rectangle {
         objectName: "videoCover"
         anchors.fill: parent
         visible: area.controller && (!area.controller.showsPlayer || area.miniPlayer) && !area.refused
-        source: area.controller ? area.controller.cover : ""
+        source: area.controller ? area.controller.profile.cover : ""
         text: !area.controller ? "" : area.controller.showsPlayer ? "Playing in the mini player" : area.controller.videoMessage
     }
 }

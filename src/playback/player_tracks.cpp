@@ -1,8 +1,11 @@
 // The audio and subtitle tracks of the file played, the subtitle look and the keys of the tracks.
+#include "playback/player_tracks.h"
+#include "core/guard.h"
 #include "core/instances.h"
 #include "core/preferences.h"
 #include "core/toast.h"
-#include "playback/player_page_state.h"
+#include "playback/episode_chooser.h"
+#include "playback/stream_slot.h"
 
 namespace {
 const QString kSubtitleSize = QStringLiteral("subtitleSize");
@@ -17,19 +20,40 @@ int nextTrackId(const QList<MediaTrack> &tracks, int current)
     const qsizetype next = at == tracks.end() ? 0 : (at - tracks.begin() + 1) % tracks.size();
     return tracks.isEmpty() ? 0 : tracks.at(next).id;
 }
+
+/// The id of the `index`-th track; 0 (none) out of range.
+int trackAt(const QList<MediaTrack> &tracks, int index)
+{
+    return index >= 0 && index < tracks.size() ? tracks.at(index).id : 0;
+}
 }
 
-QStringList PlayerPageState::subtitleSizes()
+PlayerTracks::PlayerTracks(StreamSlot *slot, EpisodeChooser *chooser, QObject *parent)
+    : QObject(parent)
+    , m_slot(slot)
+    , m_chooser(chooser)
+{
+    if (Preferences *prefs = Instances::sp())
+        m_subtitleSize = std::clamp(prefs->value(kSubtitleSize).toInt(1), 0, kSizeCount - 1);
+    connect(m_slot, &StreamSlot::changed, this, &PlayerTracks::followStream);
+}
+
+MpvPlayer *PlayerTracks::player() const
+{
+    return m_slot->player();
+}
+
+QStringList PlayerTracks::subtitleSizes()
 {
     return {QStringLiteral("Small"), QStringLiteral("Medium"), QStringLiteral("Large")};
 }
 
-double PlayerPageState::subtitleScale() const
+double PlayerTracks::subtitleScale() const
 {
     return kScales[m_subtitleSize];
 }
 
-void PlayerPageState::setSubtitleSize(int size)
+void PlayerTracks::setSubtitleSize(int size)
 {
     size = std::clamp(size, 0, kSizeCount - 1);
     if (size == m_subtitleSize)
@@ -37,11 +61,11 @@ void PlayerPageState::setSubtitleSize(int size)
     m_subtitleSize = size;
     if (Preferences *prefs = Instances::sp())
         prefs->setValue(kSubtitleSize, size);
-    applySubtitleLook(stream());
+    applySubtitleLook(m_slot->stream());
     emit subtitleLookChanged();
 }
 
-void PlayerPageState::applySubtitleLook(MpvPlayer *player) const
+void PlayerTracks::applySubtitleLook(MpvPlayer *player) const
 {
     if (!player)
         return;
@@ -49,9 +73,9 @@ void PlayerPageState::applySubtitleLook(MpvPlayer *player) const
     player->setSubtitlesVisible(m_subtitlesVisible);
 }
 
-void PlayerPageState::followStream()
+void PlayerTracks::followStream()
 {
-    MpvPlayer *current = stream();
+    MpvPlayer *current = m_slot->stream();
     if (current == m_followed)
         return;
     if (m_followed)
@@ -62,13 +86,73 @@ void PlayerPageState::followStream()
     applySubtitleLook(current);
     connect(current, &MpvPlayer::tracksChanged, this, [this] {
         pickFileSubtitle();
-        refreshSelectors();
+        emit tracksChanged();
     });
 }
 
-void PlayerPageState::pickFileSubtitle()
+QList<MediaTrack> PlayerTracks::tracksOf(const QString &type) const
 {
-    const QList<MediaTrack> subtitles = playerTracks(QStringLiteral("sub"));
+    return player() ? tracksOfType(player()->tracks(), type) : QList<MediaTrack>();
+}
+
+int PlayerTracks::fileSubtitle() const
+{
+    return player() ? selectedTrackId(player()->tracks(), QStringLiteral("sub")) : 0;
+}
+
+QString PlayerTracks::currentSubtitleText() const
+{
+    if (const int id = fileSubtitle()) {
+        for (const MediaTrack &track : tracksOf(QStringLiteral("sub"))) {
+            if (track.id == id)
+                return track.label();
+        }
+    }
+    return m_chooser->currentSubtitle() ? m_chooser->currentSubtitle()->language : QString();
+}
+
+QCoro::Task<> PlayerTracks::changeSubtitle(Subtitle subtitle)
+{
+    const QPointer<MpvPlayer> target = player();
+    // The services' subtitles are drawn by the application, in place of any track of the file.
+    if (target)
+        target->selectSubtitleTrack(0);
+    if (!target || target->hasError()) {
+        m_chooser->chooseSubtitle(subtitle);
+        co_return;
+    }
+    QPointer self(this);
+    auto request = m_chooser->loadSubtitle(subtitle, [self, target] { return self && target && target == self->player(); });
+    const std::optional<WebVttFile> file = co_await std::move(request);
+    if (file)
+        target->setSubtitles(file->cues);
+}
+
+void PlayerTracks::chooseSubtitleAt(int index)
+{
+    const QList<Subtitle> services = m_chooser->subtitles().value_or(QList<Subtitle>());
+    if (index >= 0 && index < services.size())
+        spawn(changeSubtitle(services.at(index)));
+    else if (index >= 0)
+        chooseFileSubtitle(trackAt(tracksOf(QStringLiteral("sub")), index - int(services.size())));
+}
+
+void PlayerTracks::chooseAudioAt(int index)
+{
+    if (player())
+        player()->selectAudioTrack(trackAt(tracksOf(QStringLiteral("audio")), index));
+}
+
+void PlayerTracks::wantFileSubtitle(bool wanted)
+{
+    m_wantsFileSubtitle = wanted;
+    if (wanted)
+        pickFileSubtitle();
+}
+
+void PlayerTracks::pickFileSubtitle()
+{
+    const QList<MediaTrack> subtitles = tracksOf(QStringLiteral("sub"));
     if (!m_wantsFileSubtitle || subtitles.isEmpty())
         return;
     m_wantsFileSubtitle = false;
@@ -77,39 +161,39 @@ void PlayerPageState::pickFileSubtitle()
     chooseFileSubtitle(preferred != subtitles.end() ? preferred->id : subtitles.first().id);
 }
 
-void PlayerPageState::chooseFileSubtitle(int id)
+void PlayerTracks::chooseFileSubtitle(int id)
 {
     MpvPlayer *target = player();
     if (!target)
         return;
     // A services' subtitle still on its way must not take the place of this one.
-    [[maybe_unused]] const LatestAnswer::Ticket superseded = m_subtitleAnswer.take();
-    clearFailedStep(Subtitles);
+    m_chooser->supersedeSubtitle();
     target->selectSubtitleTrack(id);
 }
 
-void PlayerPageState::cycleSubtitle()
+void PlayerTracks::cycleSubtitle()
 {
-    const int services = int(m_subtitles.value_or(QList<Subtitle>()).size());
-    const int total = services + int(playerTracks(QStringLiteral("sub")).size());
+    const std::optional<QList<Subtitle>> &subtitles = m_chooser->subtitles();
+    const int services = int(subtitles.value_or(QList<Subtitle>()).size());
+    const QList<MediaTrack> tracks = tracksOf(QStringLiteral("sub"));
+    const int total = services + int(tracks.size());
     if (total == 0)
         return;
     int current = -1;
     if (const int id = fileSubtitle()) {
-        const QList<MediaTrack> tracks = playerTracks(QStringLiteral("sub"));
         current = services + int(std::find_if(tracks.begin(), tracks.end(), [id](const MediaTrack &t) { return t.id == id; }) - tracks.begin());
-    } else if (m_currentSubtitle && m_subtitles) {
-        current = int(m_subtitles->indexOf(*m_currentSubtitle));
+    } else if (m_chooser->currentSubtitle() && subtitles) {
+        current = int(subtitles->indexOf(*m_chooser->currentSubtitle()));
     }
     const int next = (current + 1) % total;
-    choose(Subtitles, next);
-    const QString name = next < services ? m_subtitles->at(next).language : playerTracks(QStringLiteral("sub")).at(next - services).label();
+    chooseSubtitleAt(next);
+    const QString name = next < services ? subtitles->at(next).language : tracks.at(next - services).label();
     showPrimaryToast(QStringLiteral("Subtitle: ") + name);
 }
 
-void PlayerPageState::cycleAudio()
+void PlayerTracks::cycleAudio()
 {
-    const QList<MediaTrack> audio = playerTracks(QStringLiteral("audio"));
+    const QList<MediaTrack> audio = tracksOf(QStringLiteral("audio"));
     if (audio.size() < 2)
         return;
     const int next = nextTrackId(audio, selectedTrackId(audio, QStringLiteral("audio")));
@@ -118,13 +202,13 @@ void PlayerPageState::cycleAudio()
     showPrimaryToast(QStringLiteral("Audio: ") + track->label());
 }
 
-bool PlayerPageState::handleTrackKey(int key, int modifiers)
+bool PlayerTracks::handleKey(int key, int modifiers)
 {
     const std::optional<PlayerAction> action = PlayerKeys::actionFor(key, Qt::KeyboardModifiers(modifiers));
-    return action && runTrackAction(*action);
+    return action && runAction(*action);
 }
 
-bool PlayerPageState::runTrackAction(PlayerAction action)
+bool PlayerTracks::runAction(PlayerAction action)
 {
     MpvPlayer *target = player();
     switch (action) {
