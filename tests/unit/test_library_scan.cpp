@@ -220,9 +220,9 @@ private slots:
         QFile::remove(dir.filePath("Show/Copper Fox - 01.mkv"));
         QVERIFY(TestEnv::waitFor([&] { return library.files().size() == 1; }));
         // A new folder is watched too.
-        TestEnv::writeFile(dir.filePath("Show/Extras/Copper Fox - 02.5.mkv"));
+        TestEnv::writeFile(dir.filePath("Show/Later/Copper Fox - 02.5.mkv"));
         QVERIFY(TestEnv::waitFor([&] { return library.files().size() == 2; }));
-        TestEnv::writeFile(dir.filePath("Show/Extras/Copper Fox - 03.mkv"));
+        TestEnv::writeFile(dir.filePath("Show/Later/Copper Fox - 03.mkv"));
         QVERIFY(TestEnv::waitFor([&] { return library.files().size() == 3; }));
         QVERIFY(!library.watch().isFallingBack());
     }
