@@ -271,7 +271,8 @@ void LibraryStore::setMatch(const SeriesMatch &match)
     query.addBindValue(match.mediaId ? QVariant(*match.mediaId) : QVariant(QMetaType(QMetaType::Int)));
     query.addBindValue(match.score);
     query.addBindValue(match.manual);
-    query.addBindValue(match.reason);
+    // A null text would bind as NULL, which the column refuses.
+    query.addBindValue(match.reason.isEmpty() ? QStringLiteral("") : match.reason);
     query.addBindValue(candidatesToJson(match.candidates));
     query.addBindValue(chainToJson(match.chain));
     if (!query.exec())

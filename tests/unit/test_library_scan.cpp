@@ -185,7 +185,13 @@ private slots:
                                         {"description", "not kept"}});
         }
         auto reopened = LibraryStore::open(path);
-        QCOMPARE(reopened->matches().value("copper fox|0|0"), (SeriesMatch{"copper fox|0|0", 7, 1.0, true, {}, {}, {}}));
+        const SeriesMatch copper = reopened->matches().value("copper fox|0|0");
+        QCOMPARE(copper.mediaId, std::optional<int>(7));
+        QCOMPARE(copper.score, 1.0);
+        QVERIFY(copper.manual);
+        QCOMPARE(copper.reason, QString());
+        QCOMPARE(copper.candidates.size(), 0);
+        QCOMPARE(copper.chain.size(), 0);
         QCOMPARE(reopened->matches().value("iron meadow|0|0").mediaId, std::optional<int>(12));
         // Reason, candidates and the chain of seasons come back as they went in.
         QCOMPARE(reopened->matches().value(explained.seriesKey), explained);
