@@ -144,7 +144,7 @@ private slots:
         m_browserAt.clear();
         QuickItems::clickAt(m_window, find(QStringLiteral("pinGetToken")));
         QVERIFY(TestEnv::waitFor([&] { return !m_browserAt.isEmpty(); }));
-        QVERIFY(m_browserAt.query(QUrl::FullyDecoded).contains(u"redirect_uri=" + AnilistAccount::pinUrl().toString()));
+        QVERIFY(m_browserAt.query(QUrl::FullyDecoded).contains(u"redirect_uri="_qs + AnilistAccount::pinUrl().toString()));
 
         // A refused token: the dialog stays, with the reason, until the next try.
         find(QStringLiteral("pinField"))->setProperty("text", QStringLiteral("not-a-token"));
