@@ -314,6 +314,8 @@ private slots:
         // A tap on the row itself opens the title's page.
         QuickItems::clickAt(m_window, QuickItems::findAll(entries, QStringLiteral("entryTitle")).first());
         QVERIFY(TestEnv::waitFor([&] { return top()->objectName() == QLatin1String("animeDetailPage") && !navigator()->property("busy").toBool(); }));
+        // The next tests begin on the Watching list.
+        find(QStringLiteral("libraryLists"))->property("pageState").value<QObject *>()->setProperty("status", QStringLiteral("CURRENT"));
     }
 
     void longListsMakeOnlyTheRowsOnScreen()
