@@ -286,8 +286,10 @@ private slots:
         for (const QString &status : {u"CURRENT"_qs, u"PLANNING"_qs, u"COMPLETED"_qs, u"REPEATING"_qs})
             QCOMPARE(text(QStringLiteral("chipText"), find(u"listChip_"_qs + status)).section(u"  "_qs, 1), QStringLiteral("2"));
         // The custom list's chip comes after every status's.
-        QVERIFY(find(custom)->mapToScene({}).y() > find(QStringLiteral("listChip_DROPPED"))->mapToScene({}).y()
-                || find(custom)->mapToScene({}).x() > find(QStringLiteral("listChip_DROPPED"))->mapToScene({}).x());
+        QVERIFY(TestEnv::waitFor([&] {
+            const QPointF at = find(custom)->mapToScene({}), dropped = find(QStringLiteral("listChip_DROPPED"))->mapToScene({});
+            return at.y() > dropped.y() || (at.y() == dropped.y() && at.x() > dropped.x());
+        }));
         QQuickItem *entries = find(QStringLiteral("libraryEntries"));
         QuickItems::clickAt(m_window, find(custom));
         QVERIFY(TestEnv::waitFor([&] { return entries->property("count").toInt() == 3 && QuickItems::findAll(entries, QStringLiteral("entryTitle")).size() == 3; }));
@@ -418,8 +420,13 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return buttonText().startsWith(u"WATCHING"_qs); }));
 
         // Cancelled, nothing is sent and the entry stays; confirmed, it goes.
-        auto *confirm = m_window->findChild<QObject *>(QStringLiteral("removeConfirm"));
-        QVERIFY(confirm);
+        // The Library tab's editor has a confirmation of its own: the one that opens is the page's.
+        QObject *confirm = nullptr;
+        const auto openedConfirm = [&] {
+            for (QObject *dialog : m_window->findChildren<QObject *>(QStringLiteral("removeConfirm")))
+                confirm = dialog->property("opened").toBool() ? dialog : confirm;
+            return confirm != nullptr;
+        };
         const auto deletions = [&] {
             const QList<QJsonObject> sent = m_services->requestsBeforeMark(QStringLiteral("/graphql"));
             return std::count_if(sent.begin(), sent.end(), [](const QJsonObject &request) {
@@ -429,7 +436,8 @@ private slots:
         for (const bool accept : {false, true}) {
             openEditor();
             QuickItems::clickAt(m_window, find(QStringLiteral("listRemove")));
-            QVERIFY(TestEnv::waitFor([&] { return confirm->property("opened").toBool(); }));
+            confirm = nullptr;
+            QVERIFY(TestEnv::waitFor(openedConfirm));
             QMetaObject::invokeMethod(confirm, accept ? "accept" : "reject");
             QVERIFY(TestEnv::waitFor([&] { return !confirm->property("visible").toBool(); }));
             if (!accept) {
