@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 #include <algorithm>
@@ -10,6 +11,7 @@
 namespace {
 // Probing past damage stops here, whatever the file claims its last row is.
 constexpr qint64 kLongestProbe = 100000;
+constexpr qint64 kProbeWithoutRecord = 1000;
 
 QueueRow rowOf(const QSqlQuery &query)
 {
@@ -31,12 +33,19 @@ bool scan(QSqlDatabase &db, qint64 after, QList<QueueRow> &rows)
     return query.lastError().type() == QSqlError::NoError;
 }
 
-qint64 lastSeq(QSqlDatabase &db)
+// The last place the queue handed out; past the rows read when its own record is damaged too.
+qint64 lastSeq(QSqlDatabase &db, const QList<QueueRow> &read)
 {
     QSqlQuery query(db);
     if (query.exec(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'list_changes'")) && query.next())
         return std::min(query.value(0).toLongLong(), kLongestProbe);
-    return kLongestProbe;
+    return (read.isEmpty() ? 0 : read.constLast().seq) + kProbeWithoutRecord;
+}
+
+bool schemaReadable(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SELECT count(*) FROM sqlite_schema")) && query.next();
 }
 }
 
@@ -46,21 +55,24 @@ QList<QueueRow> readableRows(const QString &path)
     QList<QueueRow> rows;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
+        // Immutable: read as it lies, with no lock, journal or shared-memory file made beside it.
+        db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        if (db.open() && schemaReadable(db)) {
             // Where a page is damaged, the scan stops; the rows past it are sought one by one.
-            const qint64 last = lastSeq(db);
             qint64 at = 0;
-            while (!scan(db, at, rows)) {
-                at = std::max(at, rows.isEmpty() ? 0 : rows.constLast().seq) + 1;
-                if (at > last)
-                    break;
-                QSqlQuery one(db);
-                one.prepare(QStringLiteral("SELECT seq, user_id, media_id, change FROM list_changes WHERE seq = ?"));
-                one.addBindValue(at);
-                if (one.exec() && one.next())
-                    rows.append(rowOf(one));
+            if (!scan(db, at, rows)) {
+                const qint64 last = lastSeq(db, rows);
+                do {
+                    at = std::max(at, rows.isEmpty() ? 0 : rows.constLast().seq) + 1;
+                    if (at > last)
+                        break;
+                    QSqlQuery one(db);
+                    one.prepare(QStringLiteral("SELECT seq, user_id, media_id, change FROM list_changes WHERE seq = ?"));
+                    one.addBindValue(at);
+                    if (one.exec() && one.next())
+                        rows.append(rowOf(one));
+                } while (!scan(db, at, rows));
             }
         }
         db.close();
