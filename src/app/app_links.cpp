@@ -8,6 +8,7 @@
 #include "core/toast.h"
 
 #include <QCoro/QCoroSignal>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
@@ -100,21 +101,22 @@ AppLinks::AppLinks(QQmlApplicationEngine *engine, QObject *parent)
 
 bool AppLinks::listen(const QString &serverPath)
 {
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    if (m_server.listen(serverPath))
-        return true;
+    // Asked first: with access options set, QLocalServer binds elsewhere and renames its socket
+    // over the path, which would silently take it from a running app.
     QLocalSocket probe;
     probe.connectToServer(serverPath);
     if (probe.waitForConnected(kConnectMs)) {
         qCInfo(lcApp) << "another ketra is running";
         return false;
     }
-    // Nobody answers there: a run that ended left its socket behind.
+    const bool stale = QFileInfo::exists(serverPath);
+    // Nobody answers there: a socket file left is from a run that ended.
     QLocalServer::removeServer(serverPath);
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
     const bool ok = m_server.listen(serverPath);
-    if (ok)
+    if (ok && stale)
         qCInfo(lcApp) << "replaced the socket of a run that ended";
-    else
+    else if (!ok)
         qCWarning(lcApp).noquote() << "later starts cannot reach this one:" << m_server.errorString();
     return ok;
 }

@@ -156,7 +156,7 @@ private:
             result = handOff(arguments, path);
             done = true;
         });
-        QTest::qWaitFor([&] { return done.load(); }, 30000);
+        (void)QTest::qWaitFor([&] { return done.load(); }, 30000);
         sender.join();
         return result;
     }
