@@ -122,7 +122,8 @@ LibraryFile fileAt(const QSqlQuery &query)
 std::unique_ptr<LibraryStore> LibraryStore::open(const QString &path)
 {
     const QString connection = nextConnectionName();
-    const QString inUse = SqliteFile::openOrReplace(connection, path, layout(), lcLibrary(), QStringLiteral("library store"));
+    const QString inUse = SqliteFile::openOrReplace(connection, path, layout(), lcLibrary(), QStringLiteral("library store"),
+                                                    QStringLiteral("Your library"));
     return std::unique_ptr<LibraryStore>(new LibraryStore(connection, inUse));
 }
 
