@@ -1,5 +1,6 @@
 #include "account/list_change_queue.h"
 #include "core/log.h"
+#include "account/queue_rows.h"
 #include "core/sqlite_file.h"
 
 #include <QDir>
@@ -49,7 +50,10 @@ ListChangeQueue::ListChangeQueue(const QString &path)
     : m_connection(QStringLiteral("list-changes-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     // A change the user made must survive a power cut as well as a crash: full syncs.
-    m_open = !SqliteFile::openOrReplace(m_connection, path, kLayout, lcAccount(), QStringLiteral("The list change queue")).isEmpty()
+    const auto carryOver = [this](const QString &aside) { return carryOverFrom(aside); };
+    m_open = !SqliteFile::openOrReplace(m_connection, path, kLayout, lcAccount(), QStringLiteral("The list change queue"),
+                                        QStringLiteral("Your list changes"), carryOver)
+                  .isEmpty()
              && exec(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
@@ -62,6 +66,16 @@ ListChangeQueue::~ListChangeQueue()
 QString ListChangeQueue::defaultPath()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("list-changes.sqlite"));
+}
+
+int ListChangeQueue::carryOverFrom(const QString &aside)
+{
+    const QList<QueueRow> rows = readableRows(aside);
+    for (const QueueRow &row : rows) {
+        exec(QStringLiteral("INSERT INTO list_changes (seq, user_id, media_id, change) VALUES (?, ?, ?, ?)"),
+             {row.seq, row.userId, row.mediaId, row.change});
+    }
+    return int(rows.size());
 }
 
 bool ListChangeQueue::exec(const QString &sql, const QVariantList &values) const

@@ -38,6 +38,7 @@ public:
     [[nodiscard]] static QString defaultPath();
 
 private:
+    int carryOverFrom(const QString &aside);
     bool exec(const QString &sql, const QVariantList &values = {}) const;
 
     QString m_connection;

@@ -7,7 +7,9 @@
 #include "core/toast.h"
 
 #include <QCoro/QCoroSignal>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocalSocket>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -16,13 +18,18 @@
 #include <QUrlQuery>
 
 namespace {
-constexpr int kHandOffMs = 3000;
+constexpr int kConnectMs = 3000;
+// A running ketra answers once its event loop turns, which a busy start can delay.
+constexpr int kAnswerMs = 15000;
+const QString kCannotOpen = QStringLiteral("This link cannot be opened");
 }
 
 std::optional<AppLink> parseAppLink(const QString &text)
 {
+    // Scheme and host name no case; the path and the query are as they were written.
     const QUrl url(text.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("ketra") || url.host() != QLatin1String("anime"))
+    if (!url.isValid() || url.scheme().compare(QLatin1String("ketra"), Qt::CaseInsensitive) != 0
+        || url.host().compare(QLatin1String("anime"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
     const QString path = url.path();
     if (path != QLatin1String("/player") && path != QLatin1String("/detail"))
@@ -34,13 +41,17 @@ std::optional<AppLink> parseAppLink(const QString &text)
     return AppLink{QStringLiteral("ketra://anime") + path, id};
 }
 
-QString findAppLink(const QStringList &arguments)
+QStringList startArguments(const QStringList &arguments)
 {
+    QStringList out;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments.at(i).startsWith(QLatin1String("ketra://")))
-            return arguments.at(i);
+        const QString &arg = arguments.at(i);
+        if (arg == QLatin1String("--config"))
+            ++i;
+        else if (!arg.startsWith(QLatin1String("--config=")))
+            out.append(arg);
     }
-    return {};
+    return out;
 }
 
 QString linkServerPath()
@@ -48,21 +59,21 @@ QString linkServerPath()
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/ketra-links");
 }
 
-bool handOffLink(const QString &link, const QString &serverPath)
+HandOff handOff(const QStringList &arguments, const QString &serverPath)
 {
     QLocalSocket socket;
     socket.connectToServer(serverPath);
-    if (!socket.waitForConnected(kHandOffMs))
-        return false;
-    socket.write(link.toUtf8() + '\n');
-    if (!socket.waitForBytesWritten(kHandOffMs))
-        return false;
-    // The running ketra answers once it has the link.
+    if (!socket.waitForConnected(kConnectMs))
+        return HandOff::NoApp;
+    socket.write(QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact) + '\n');
+    if (!socket.waitForBytesWritten(kAnswerMs))
+        return HandOff::Refused;
+    // The running ketra answers once it has the arguments.
     while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(kHandOffMs))
-            return false;
+        if (!socket.waitForReadyRead(kAnswerMs))
+            return HandOff::Refused;
     }
-    return socket.readLine().trimmed() == "ok";
+    return socket.readLine().trimmed() == "ok" ? HandOff::Taken : HandOff::Refused;
 }
 
 QCoro::Task<QJsonObject> fetchAnimeRecord(int id)
@@ -89,20 +100,23 @@ AppLinks::AppLinks(QQmlApplicationEngine *engine, QObject *parent)
 
 bool AppLinks::listen(const QString &serverPath)
 {
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    if (m_server.listen(serverPath))
-        return true;
+    // Asked first: with access options set, QLocalServer binds elsewhere and renames its socket
+    // over the path, which would silently take it from a running app.
     QLocalSocket probe;
     probe.connectToServer(serverPath);
-    if (probe.waitForConnected(kHandOffMs)) {
-        qCInfo(lcApp) << "another ketra takes the links";
+    if (probe.waitForConnected(kConnectMs)) {
+        qCInfo(lcApp) << "another ketra is running";
         return false;
     }
-    // Nobody answers there: a run that ended left its socket behind.
+    const bool stale = QFileInfo::exists(serverPath);
+    // Nobody answers there: a socket file left is from a run that ended.
     QLocalServer::removeServer(serverPath);
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
     const bool ok = m_server.listen(serverPath);
-    if (!ok)
-        qCWarning(lcApp).noquote() << "links from other starts cannot be taken:" << m_server.errorString();
+    if (ok && stale)
+        qCInfo(lcApp) << "replaced the socket of a run that ended";
+    else if (!ok)
+        qCWarning(lcApp).noquote() << "later starts cannot reach this one:" << m_server.errorString();
     return ok;
 }
 
@@ -110,32 +124,69 @@ void AppLinks::takeConnection()
 {
     while (QLocalSocket *socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine())
-                return;
-            const QString link = QString::fromUtf8(socket->readLine()).trimmed();
-            socket->write("ok\n");
-            socket->flush();
-            open(link);
-        });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
     }
 }
 
-void AppLinks::open(const QString &link)
+void AppLinks::readMessage(QLocalSocket *socket)
 {
-    if (!link.isEmpty())
-        spawn(openWhenReady(link));
+    const QByteArray head = socket->peek(kLongestMessage + 1);
+    const qsizetype end = head.indexOf('\n');
+    if (end < 0 && head.size() <= kLongestMessage)
+        return;  // more to come
+    if (end < 0) {
+        qCWarning(lcApp) << "a message from another start passed" << kLongestMessage << "bytes; dropped";
+        socket->abort();
+        return;
+    }
+    const QByteArray line = socket->read(end + 1);
+    const QJsonArray items = QJsonDocument::fromJson(line).array();
+    QStringList arguments;
+    for (const QJsonValue &item : items)
+        arguments.append(item.toString());
+    socket->write("ok\n");
+    socket->flush();
+    qCInfo(lcApp).noquote() << "another start handed over:" << arguments.join(u' ');
+    emit handedOver(arguments);
+    spawn(takeWhenReady(arguments, true));
 }
 
-QCoro::Task<> AppLinks::openWhenReady(QString text)
+void AppLinks::take(const QStringList &arguments)
+{
+    if (!arguments.isEmpty())
+        spawn(takeWhenReady(arguments, false));
+}
+
+QCoro::Task<> AppLinks::takeWhenReady(QStringList arguments, bool raise)
+{
+    if (m_engine->rootObjects().isEmpty())
+        co_await qCoro(m_engine, &QQmlApplicationEngine::objectCreated);
+    if (raise)
+        raiseWindow();
+    if (!arguments.isEmpty())
+        co_await open(arguments.first());
+}
+
+void AppLinks::raiseWindow()
+{
+    auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().value(0));
+    if (!window)
+        return;
+    if (window->visibility() == QWindow::Minimized || window->visibility() == QWindow::Hidden)
+        window->showNormal();
+    window->raise();
+    window->requestActivate();
+}
+
+QCoro::Task<> AppLinks::open(QString text)
 {
     const std::optional<AppLink> link = parseAppLink(text);
     if (!link) {
         qCWarning(lcApp).noquote() << "not a link ketra opens:" << text;
+        showPrimaryToast(kCannotOpen);
+        emit refused(text);
         co_return;
     }
-    if (m_engine->rootObjects().isEmpty())
-        co_await qCoro(m_engine, &QQmlApplicationEngine::objectCreated);
     auto fetch = fetchAnimeRecord(link->id);
     const QJsonObject record = co_await std::move(fetch);
     if (record.isEmpty()) {
@@ -146,11 +197,11 @@ QCoro::Task<> AppLinks::openWhenReady(QString text)
     const QVariant argument = link->route == QLatin1String("ketra://anime/player")
                                   ? QVariant(QVariantMap{{QStringLiteral("data"), record.toVariantMap()}})
                                   : QVariant(record.toVariantMap());
-    if (!router || !router->push(link->route, argument))
+    if (!router || !router->push(link->route, argument)) {
+        showPrimaryToast(kCannotOpen);
+        emit refused(text);
         co_return;
-    if (auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().value(0))) {
-        window->raise();
-        window->requestActivate();
     }
+    raiseWindow();
     emit opened(link->route, record);
 }

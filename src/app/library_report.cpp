@@ -5,6 +5,7 @@
 #include "core/instances.h"
 #include "library/library.h"
 #include "library/library_folders.h"
+#include "library/media_place.h"
 #include "library/series_key.h"
 
 #include <QCoreApplication>
@@ -42,35 +43,30 @@ QByteArray jsonLine(const QList<Field> &fields)
     return line + "}\n";
 }
 
-// Why a series was matched; the store keeps no reason yet.
-QJsonValue reasonOf(const SeriesMatch &match)
+// Where a file plays in the catalogue: continuous numbering runs on into the match's sequels.
+MediaPlace placeOfFile(const LibraryFile &file, const std::optional<SeriesMatch> &match)
 {
-    Q_UNUSED(match);
-    return QJsonValue::Null;
-}
-
-// The episode of the matched media a file plays: its own number, for an episode of a matched series.
-std::optional<double> mediaEpisodeOf(const LibraryFile &file, const std::optional<SeriesMatch> &match)
-{
-    if (!match || !match->mediaId || !file.name.extra.isEmpty())
-        return std::nullopt;
-    return file.name.episode;
+    if (!match || !match->mediaId)
+        return {};
+    if (!file.name.extra.isEmpty())
+        return {match->mediaId, std::nullopt};
+    return placeOf(*match, file.name);
 }
 
 QByteArray reportLine(const LibraryFile &file, const std::optional<SeriesMatch> &match)
 {
     const ReleaseName &name = file.name;
-    const bool matched = match && match->mediaId;
+    const MediaPlace place = placeOfFile(file, match);
     return jsonLine({
         {"path", file.path},
         {"title", textOrNull(name.title)},
         {"season", name.season ? QJsonValue(name.season) : QJsonValue(QJsonValue::Null)},
         {"episode", numberOrNull(name.episode)},
         {"extra", textOrNull(name.extra)},
-        {"mediaId", matched ? QJsonValue(*match->mediaId) : QJsonValue(QJsonValue::Null)},
-        {"mediaEpisode", numberOrNull(mediaEpisodeOf(file, match))},
+        {"mediaId", place.mediaId ? QJsonValue(*place.mediaId) : QJsonValue(QJsonValue::Null)},
+        {"mediaEpisode", numberOrNull(place.episode)},
         {"score", match ? QJsonValue(match->score) : QJsonValue(QJsonValue::Null)},
-        {"reason", match ? reasonOf(*match) : QJsonValue(QJsonValue::Null)},
+        {"reason", match ? textOrNull(match->reason) : QJsonValue(QJsonValue::Null)},
     });
 }
 

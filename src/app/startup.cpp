@@ -27,6 +27,21 @@ QCoro::Task<> initFirebase()
     co_return;
 }
 
+// The exit status of a start whose arguments went to a running ketra; none when no ketra runs.
+std::optional<int> handOverToRunningApp(const QStringList &arguments)
+{
+    switch (handOff(arguments, linkServerPath())) {
+    case HandOff::Taken:
+        return 0;
+    case HandOff::NoApp:
+        return std::nullopt;
+    case HandOff::Refused:
+        break;
+    }
+    std::fputs("ketra: another ketra is running but did not answer\n", stderr);
+    return 1;
+}
+
 QCoro::Task<> startUp(QQmlApplicationEngine *engine)
 {
     try {
@@ -71,17 +86,21 @@ int runKetra(int argc, char **argv)
         std::fprintf(stderr, "ketra: %s\n", qPrintable(*fault));
         return 2;
     }
-    // A link given to a second start goes to the running ketra, which opens it.
-    const QString link = findAppLink(app.arguments());
-    if (!link.isEmpty() && handOffLink(link, linkServerPath()))
-        return 0;
+    // One app per user: a later start hands its arguments to the running one, which raises its
+    // window and opens their link.
+    const QStringList arguments = startArguments(app.arguments());
+    if (const auto handed = handOverToRunningApp(arguments))
+        return *handed;
+    sayIgnoredSettings();
     // Before the root: the window takes its font family from what is registered when it is made.
     loadBundledFonts(FontFaces::FirstPage);
 
     QQmlApplicationEngine engine;
     AppLinks links(&engine);
-    links.listen(linkServerPath());
-    links.open(link);
+    // Another start that came up at the same moment listens already: it takes the arguments.
+    if (!links.listen(linkServerPath()))
+        return handOverToRunningApp(arguments).value_or(1);
+    links.take(arguments);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     installImageCache(&engine);
     spawn(startUp(&engine));

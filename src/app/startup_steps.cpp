@@ -4,6 +4,7 @@
 #include "app/library_startup.h"
 #include "app/watch_tracking.h"
 #include "catalogue/catalogue_startup.h"
+#include "core/app_config.h"
 #include "core/event_bus.h"
 #include "core/guard.h"
 #include "core/instances.h"
@@ -11,6 +12,7 @@
 #include "core/preferences.h"
 #include "core/refresh_rate.h"
 #include "core/theme_state.h"
+#include "core/toast.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,6 +86,12 @@ void loadBundledFonts(FontFaces faces)
                 QFontDatabase::addApplicationFont(dir.filePath(file));
         }
     }
+}
+
+void sayIgnoredSettings()
+{
+    if (const QStringList wrong = AppConfig::wrongSettings(); !wrong.isEmpty())
+        showNotice(QStringLiteral("Settings of the wrong type were ignored: ") + wrong.join(QStringLiteral(", ")));
 }
 
 void closeEventBus()

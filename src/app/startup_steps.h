@@ -17,5 +17,7 @@ enum class FontFaces { FirstPage, Others, All };
 /// Registers the "Ubuntu" font files shipped beside the executable: those the first page draws,
 /// the others, or all.
 void loadBundledFonts(FontFaces faces = FontFaces::All);
+/// Says on screen, once the window is there, which settings were ignored for their type.
+void sayIgnoredSettings();
 /// Ends event delivery at the end of the run.
 void closeEventBus();

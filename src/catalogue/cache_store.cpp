@@ -38,7 +38,7 @@ std::unique_ptr<CacheStore> CacheStore::open(const QString &path, CatalogueClock
 {
     const QString connection = nextConnectionName();
     const QString storePath = SqliteFile::openOrReplace(connection, path, CacheStoreFile::layout(), lcCatalogue(),
-                                                        QStringLiteral("catalogue store"));
+                                                        QStringLiteral("catalogue store"), QStringLiteral("The catalogue cache"));
     std::unique_ptr<CacheStore> store(new CacheStore(connection, storePath, std::move(clock)));
     if (!store->prepare())
         qCWarning(lcCatalogue) << "catalogue store statements could not be prepared";

@@ -326,7 +326,8 @@ private:
     // that are records of their own.
     std::optional<QJsonObject> storedFields(const std::vector<Field> &selections, const QJsonObject &object)
     {
-        const StorageKeys::Plan &plan = m_keys.planOf(selections);
+        // A copy: reading nested selections adds plans, which can move the ones already made.
+        const StorageKeys::Plan plan = m_keys.planOf(selections);
         const auto count = qsizetype(selections.size());
         if (plan.storedFields == count && plan.answeredFields == count && object.size() == count)
             return patched(selections, plan, object);

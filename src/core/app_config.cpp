@@ -1,5 +1,6 @@
 #include "core/app_config.h"
 #include "core/log.h"
+#include "core/settings_types.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,13 @@ QString &settingsPath()
     static QString p;
     return p;
 }
+QStringList &wrongTypes()
+{
+    static QStringList names;
+    return names;
+}
+// A settings file is a few kilobytes; anything near this is not one.
+constexpr qint64 kLargestSettingsFile = 1024 * 1024;
 void reportMissing(const QString &key)
 {
     static QSet<QString> reported;
@@ -33,11 +41,18 @@ void reportMissing(const QString &key)
 
 std::optional<QString> AppConfig::load(const QString &path)
 {
+    // A device or a pipe would be read for ever: only a regular file of a sane size is read.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("settings file %1 is not a regular file").arg(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot read settings file %1: %2").arg(path, file.errorString());
+    const QByteArray text = file.read(kLargestSettingsFile + 1);
+    if (file.size() > kLargestSettingsFile || text.size() > kLargestSettingsFile)
+        return QStringLiteral("settings file %1 is larger than 1 MB").arg(path);
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError)
         return QStringLiteral("settings file %1 is not valid JSON: %2 at offset %3")
             .arg(path, error.errorString())
@@ -52,6 +67,14 @@ void AppConfig::set(const QJsonObject &values, const QString &path)
 {
     settings() = values;
     settingsPath() = path;
+    wrongTypes() = SettingsTypes::dropWrongTypes(settings());
+    if (!wrongTypes().isEmpty())
+        qCWarning(lcApp).noquote() << "settings of the wrong type are treated as unset:" << wrongTypes().join(QStringLiteral(", "));
+}
+
+QStringList AppConfig::wrongSettings()
+{
+    return wrongTypes();
 }
 
 QString AppConfig::resolvePath(const QStringList &arguments)

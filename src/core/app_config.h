@@ -11,8 +11,10 @@ class AppConfig
 public:
     /// Reads and parses the settings file; answers the fault text when it cannot.
     [[nodiscard]] static std::optional<QString> load(const QString &path);
-    /// Replaces the settings in force (tests, tools).
+    /// Replaces the settings in force (tests, tools); settings of the wrong type are left out and logged.
     static void set(const QJsonObject &settings, const QString &path = {});
+    /// The settings the last set() left out for their type.
+    [[nodiscard]] static QStringList wrongSettings();
     /// The settings file: `--config`, KETRA_CONFIG, ketra.json in the user's config dir, the file beside
     /// the binary, the installed default in share/ketra, in that order.
     [[nodiscard]] static QString resolvePath(const QStringList &arguments);

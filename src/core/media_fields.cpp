@@ -60,6 +60,21 @@ QString withoutImages(const QString &html)
     return out;
 }
 
+QString shownDescription(const QString &html)
+{
+    // An element left open runs to the end of the text, as a browser would read it.
+    static const QRegularExpression hidden(QStringLiteral(R"(<\s*(style|script)\b[^>]*(>.*?(<\s*/\s*\1\s*>|$)|$))"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::DotMatchesEverythingOption);
+    QString out = html;
+    qsizetype before = -1;
+    while (before != out.size()) {
+        before = out.size();
+        out.remove(hidden);
+    }
+    return withoutImages(out);
+}
+
 QString interpolated(const QJsonValue &value)
 {
     switch (value.type()) {

@@ -12,6 +12,9 @@
 /// A description's HTML without its pictures: every `<img>` tag is taken out, so that showing the
 /// text never fetches an image.
 [[nodiscard]] QString withoutImages(const QString &html);
+/// A description's HTML as it is shown: without its pictures, and without `<style>` and `<script>`
+/// elements, whose contents would otherwise show as text.
+[[nodiscard]] QString shownDescription(const QString &html);
 /// A JSON value as text interpolation writes it ("3", "null", "2.5", "true").
 [[nodiscard]] QString interpolated(const QJsonValue &value);
 /// A score out of 100 as a mark out of ten, written as a real number ("8.5" for 85, "8.0" for 80);

@@ -27,7 +27,7 @@ QJsonObject RecordsView::toJson(const QVariant &record)
     return {};
 }
 
-QString RecordsView::withoutImages(const QString &html) const
+QString RecordsView::shownDescription(const QString &html) const
 {
-    return ::withoutImages(html);
+    return ::shownDescription(html);
 }

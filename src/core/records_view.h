@@ -20,8 +20,9 @@ public:
     /// The cover address of a record of either shape; empty when it has none.
     Q_INVOKABLE QString image(const QVariant &record, bool cover = false) const;
 
-    /// A description's HTML without its pictures (`<img>` tags), for rich text that must fetch nothing.
-    Q_INVOKABLE QString withoutImages(const QString &html) const;
+    /// A description's HTML as it is shown: no pictures (rich text that must fetch nothing), no
+    /// style or script elements.
+    Q_INVOKABLE QString shownDescription(const QString &html) const;
 
     /// The JSON object behind a MediaRecord handle, a map or a JS object; empty for anything else.
     [[nodiscard]] static QJsonObject toJson(const QVariant &record);

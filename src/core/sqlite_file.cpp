@@ -1,9 +1,11 @@
 #include "core/sqlite_file.h"
+#include "core/toast.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -116,25 +118,71 @@ QString SqliteFile::moveAside(const QString &path)
     return target;
 }
 
-QString SqliteFile::openOrReplace(const QString &connection, const QString &path, const SqliteLayout &layout,
-                                  const QLoggingCategory &category, const QString &what)
+namespace {
+// Each store is spoken of on screen once a run, however often it is opened.
+void sayOnce(const QString &path, const QString &message)
 {
+    static QSet<QString> said;
+    if (said.contains(path))
+        return;
+    said.insert(path);
+    showNotice(message);
+}
+
+QString capitalized(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text.at(0).toUpper();
+    return text;
+}
+
+// A file or folder the user cannot write is no broken store: it is left as it is.
+bool isReadOnly(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.exists() ? !file.isWritable() : !QFileInfo(file.absolutePath()).isWritable();
+}
+
+QString inMemory(const QString &connection, const SqliteLayout &layout, const QLoggingCategory &category,
+                 const QString &what)
+{
+    SqliteFile::close(connection);
+    if (const auto memory = SqliteFile::open(connection, QStringLiteral(":memory:"), layout))
+        qCWarning(category).noquote() << what << "cannot be made even in memory:" << *memory;
+    return {};
+}
+}
+
+QString SqliteFile::openOrReplace(const QString &connection, const QString &path, const SqliteLayout &layout,
+                                  const QLoggingCategory &category, const QString &what, const QString &said,
+                                  const CarryOver &carryOver)
+{
+    const QString name = capitalized(said.isEmpty() ? what : said);
     QDir().mkpath(QFileInfo(path).absolutePath());
     const auto fault = open(connection, path, layout);
     if (!fault)
         return path;
     close(connection);
+    if (isReadOnly(path)) {
+        qCWarning(category).noquote() << QStringLiteral("%1 %2 cannot be written (%3); the store lives in memory for this run")
+                                             .arg(what, path, *fault);
+        sayOnce(path, QStringLiteral("%1 cannot be saved: what changes now is lost when ketra closes").arg(name));
+        return inMemory(connection, layout, category, what);
+    }
     const QString aside = moveAside(path);
     const auto again = open(connection, path, layout);
-    if (again) {
-        close(connection);
-        if (const auto memory = open(connection, QStringLiteral(":memory:"), layout))
-            qCWarning(category).noquote() << what << "cannot be made even in memory:" << *memory;
-    }
+    if (again)
+        inMemory(connection, layout, category, what);
+    const int carried = !again && !aside.isEmpty() && carryOver ? carryOver(aside) : 0;
     qCWarning(category).noquote()
-        << QStringLiteral("%1 %2 could not be opened (%3); %4, %5")
+        << QStringLiteral("%1 %2 could not be opened (%3); %4, %5%6")
                .arg(what, path, *fault, aside.isEmpty() ? QStringLiteral("nothing moved") : QStringLiteral("moved to ") + aside,
                     again ? QStringLiteral("the store lives in memory for this run (") + *again + u')'
-                          : QStringLiteral("began an empty store"));
+                          : QStringLiteral("began an empty store"),
+                    carried > 0 ? QStringLiteral("; %1 rows were carried over").arg(carried) : QString());
+    if (!aside.isEmpty())
+        sayOnce(path, QStringLiteral("%1 could not be read; the file was kept as %2").arg(name, aside));
+    else if (again)
+        sayOnce(path, QStringLiteral("%1 cannot be saved: what changes now is lost when ketra closes").arg(name));
     return again ? QString() : path;
 }

@@ -2,6 +2,7 @@
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
+#include <functional>
 #include <optional>
 
 /// The tables of one SQLite store and the version that names them.
@@ -25,9 +26,14 @@ namespace SqliteFile {
 void close(const QString &connection);
 /// Moves the file and its write-ahead log aside; answers where it went, or an empty text.
 QString moveAside(const QString &path);
+/// Copies what can still be read from a broken store moved aside (its path given) into the new
+/// one; answers how many rows it carried over.
+using CarryOver = std::function<int(const QString &asidePath)>;
 /// Opens the store, or moves a broken file aside and begins an empty one, logging one line
-/// under `category` that names the store as `what`. Answers the path in use: empty when not even
-/// a new file could be made and the store lives in memory for this run.
+/// under `category` that names the store as `what` and saying it once on screen, naming it as
+/// `said` (else `what`). A file the user cannot write stays in place and the store lives in
+/// memory, said once as well. Answers the path in use: empty when the store lives in memory.
 [[nodiscard]] QString openOrReplace(const QString &connection, const QString &path, const SqliteLayout &layout,
-                                    const QLoggingCategory &category, const QString &what);
+                                    const QLoggingCategory &category, const QString &what,
+                                    const QString &said = {}, const CarryOver &carryOver = {});
 }

@@ -139,12 +139,12 @@ QCoro::Task<> Library::matchNewSeries()
     for (const SeriesQuery &series : wanted)
         m_asking.insert(series.key);
     QPointer self(this);
-    const QList<SeriesMatch> found = co_await LibraryMatcher::match(*m_client, wanted, [self](const QJsonObject &media) {
-        if (self)
-            self->keepMedia(media);
-    });
+    const LibraryMatcher::Answer answer = co_await LibraryMatcher::match(*m_client, wanted);
     if (!self)
         co_return;
+    for (const QJsonObject &media : answer.media)
+        keepMedia(media);
+    const QList<SeriesMatch> &found = answer.matches;
     for (const SeriesQuery &series : std::as_const(wanted))
         m_asking.remove(series.key);
     for (const SeriesMatch &match : found) {

@@ -144,8 +144,7 @@ QString LibraryMatcher::mediaDocument(int count)
     return QStringLiteral("query LibraryMedia(%1) {\n%2}\n").arg(variables.join(QStringLiteral(", ")), fields);
 }
 
-QCoro::Task<QList<SeriesMatch>> LibraryMatcher::match(GraphQLClient &client, QList<SeriesQuery> series,
-                                                      std::function<void(const QJsonObject &media)> seen)
+QCoro::Task<LibraryMatcher::Answer> LibraryMatcher::match(GraphQLClient &client, QList<SeriesQuery> series)
 {
     QList<Pending> all;
     for (const SeriesQuery &query : std::as_const(series))
@@ -182,13 +181,12 @@ QCoro::Task<QList<SeriesMatch>> LibraryMatcher::match(GraphQLClient &client, QLi
             co_await fetchMedia(client, ids, known);
         open = waiting;
     }
-    if (seen) {
-        for (const SeriesMatch &match : std::as_const(out)) {
-            for (const ChainLink &link : match.chain)
-                seen(known.value(link.mediaId));
-            for (const MatchCandidate &candidate : match.candidates)
-                seen(known.value(candidate.mediaId));
-        }
+    Answer answer{out, {}};
+    for (const SeriesMatch &match : std::as_const(out)) {
+        for (const ChainLink &link : match.chain)
+            answer.media.append(known.value(link.mediaId));
+        for (const MatchCandidate &candidate : match.candidates)
+            answer.media.append(known.value(candidate.mediaId));
     }
-    co_return out;
+    co_return answer;
 }

@@ -20,7 +20,10 @@ inline constexpr int kSeriesPerRequest = 10;
 /// The match of each series whose lookups were answered: the best media at or above the
 /// threshold (moved along its seasons as the names ask), else none ("Unmatched"), each with its
 /// reason and candidates. Series of a failed request are left out, to be looked up again later.
-/// Every media seen is handed to `seen`, so that its facts can be kept.
-QCoro::Task<QList<SeriesMatch>> match(GraphQLClient &client, QList<SeriesQuery> series,
-                                      std::function<void(const QJsonObject &media)> seen = {});
+/// The media matched or offered as candidates come along, so that their facts can be kept.
+struct Answer {
+    QList<SeriesMatch> matches;
+    QList<QJsonObject> media;
+};
+QCoro::Task<Answer> match(GraphQLClient &client, QList<SeriesQuery> series);
 }

@@ -122,7 +122,8 @@ LibraryFile fileAt(const QSqlQuery &query)
 std::unique_ptr<LibraryStore> LibraryStore::open(const QString &path)
 {
     const QString connection = nextConnectionName();
-    const QString inUse = SqliteFile::openOrReplace(connection, path, layout(), lcLibrary(), QStringLiteral("library store"));
+    const QString inUse = SqliteFile::openOrReplace(connection, path, layout(), lcLibrary(), QStringLiteral("library store"),
+                                                    QStringLiteral("Your library"));
     return std::unique_ptr<LibraryStore>(new LibraryStore(connection, inUse));
 }
 
@@ -271,7 +272,8 @@ void LibraryStore::setMatch(const SeriesMatch &match)
     query.addBindValue(match.mediaId ? QVariant(*match.mediaId) : QVariant(QMetaType(QMetaType::Int)));
     query.addBindValue(match.score);
     query.addBindValue(match.manual);
-    query.addBindValue(match.reason);
+    // A null text would bind as NULL, which the column refuses.
+    query.addBindValue(match.reason.isEmpty() ? QStringLiteral("") : match.reason);
     query.addBindValue(candidatesToJson(match.candidates));
     query.addBindValue(chainToJson(match.chain));
     if (!query.exec())

@@ -25,7 +25,9 @@ PositionWriter::PositionWriter(QString path)
 
 QList<SavedPosition> PositionWriter::open()
 {
-    if (SqliteFile::openOrReplace(m_connection, m_path, kLayout, lcPlayer(), QStringLiteral("The positions store")).isEmpty())
+    if (SqliteFile::openOrReplace(m_connection, m_path, kLayout, lcPlayer(), QStringLiteral("The positions store"),
+                                    QStringLiteral("Your watch positions"))
+            .isEmpty())
         qCWarning(lcPlayer) << "positions are kept for this run only";
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QList<SavedPosition> rows;

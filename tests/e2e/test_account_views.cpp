@@ -144,7 +144,7 @@ private slots:
         m_browserAt.clear();
         QuickItems::clickAt(m_window, find(QStringLiteral("pinGetToken")));
         QVERIFY(TestEnv::waitFor([&] { return !m_browserAt.isEmpty(); }));
-        QVERIFY(m_browserAt.query(QUrl::FullyDecoded).contains(u"redirect_uri=" + AnilistAccount::pinUrl().toString()));
+        QVERIFY(m_browserAt.query(QUrl::FullyDecoded).contains(u"redirect_uri="_qs + AnilistAccount::pinUrl().toString()));
 
         // A refused token: the dialog stays, with the reason, until the next try.
         find(QStringLiteral("pinField"))->setProperty("text", QStringLiteral("not-a-token"));
@@ -286,8 +286,10 @@ private slots:
         for (const QString &status : {u"CURRENT"_qs, u"PLANNING"_qs, u"COMPLETED"_qs, u"REPEATING"_qs})
             QCOMPARE(text(QStringLiteral("chipText"), find(u"listChip_"_qs + status)).section(u"  "_qs, 1), QStringLiteral("2"));
         // The custom list's chip comes after every status's.
-        QVERIFY(find(custom)->mapToScene({}).y() > find(QStringLiteral("listChip_DROPPED"))->mapToScene({}).y()
-                || find(custom)->mapToScene({}).x() > find(QStringLiteral("listChip_DROPPED"))->mapToScene({}).x());
+        QVERIFY(TestEnv::waitFor([&] {
+            const QPointF at = find(custom)->mapToScene({}), dropped = find(QStringLiteral("listChip_DROPPED"))->mapToScene({});
+            return at.y() > dropped.y() || (at.y() == dropped.y() && at.x() > dropped.x());
+        }));
         QQuickItem *entries = find(QStringLiteral("libraryEntries"));
         QuickItems::clickAt(m_window, find(custom));
         QVERIFY(TestEnv::waitFor([&] { return entries->property("count").toInt() == 3 && QuickItems::findAll(entries, QStringLiteral("entryTitle")).size() == 3; }));
@@ -314,6 +316,8 @@ private slots:
         // A tap on the row itself opens the title's page.
         QuickItems::clickAt(m_window, QuickItems::findAll(entries, QStringLiteral("entryTitle")).first());
         QVERIFY(TestEnv::waitFor([&] { return top()->objectName() == QLatin1String("animeDetailPage") && !navigator()->property("busy").toBool(); }));
+        // The next tests begin on the Watching list.
+        find(QStringLiteral("libraryLists"))->property("pageState").value<QObject *>()->setProperty("status", QStringLiteral("CURRENT"));
     }
 
     void longListsMakeOnlyTheRowsOnScreen()
@@ -416,8 +420,13 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return buttonText().startsWith(u"WATCHING"_qs); }));
 
         // Cancelled, nothing is sent and the entry stays; confirmed, it goes.
-        auto *confirm = m_window->findChild<QObject *>(QStringLiteral("removeConfirm"));
-        QVERIFY(confirm);
+        // The Library tab's editor has a confirmation of its own: the one that opens is the page's.
+        QObject *confirm = nullptr;
+        const auto openedConfirm = [&] {
+            for (QObject *dialog : m_window->findChildren<QObject *>(QStringLiteral("removeConfirm")))
+                confirm = dialog->property("opened").toBool() ? dialog : confirm;
+            return confirm != nullptr;
+        };
         const auto deletions = [&] {
             const QList<QJsonObject> sent = m_services->requestsBeforeMark(QStringLiteral("/graphql"));
             return std::count_if(sent.begin(), sent.end(), [](const QJsonObject &request) {
@@ -427,7 +436,8 @@ private slots:
         for (const bool accept : {false, true}) {
             openEditor();
             QuickItems::clickAt(m_window, find(QStringLiteral("listRemove")));
-            QVERIFY(TestEnv::waitFor([&] { return confirm->property("opened").toBool(); }));
+            confirm = nullptr;
+            QVERIFY(TestEnv::waitFor(openedConfirm));
             QMetaObject::invokeMethod(confirm, accept ? "accept" : "reject");
             QVERIFY(TestEnv::waitFor([&] { return !confirm->property("visible").toBool(); }));
             if (!accept) {

@@ -139,6 +139,7 @@ private slots:
                 QCOMPARE(line.value("mediaEpisode"), line.value("episode"));
                 QVERIFY(line.value("season").isNull());
                 QVERIFY(line.value("score").toDouble() > 0);
+                QVERIFY(line.value("reason").toString().contains(u'\''));  // names the title it went by
             } else if (file.contains("Quokka Parade")) {
                 // Nothing in the catalogue: looked up, unmatched.
                 QCOMPARE(line.value("title").toString(), QStringLiteral("Quokka Parade of the Zzyzx Dunes"));

@@ -140,15 +140,15 @@ private slots:
         QCOMPARE(numbers, (QList<int>{2, 3}));
         QCOMPARE(LocalSource(library.get(), kFirst).files().size(), 2);
 
-        // Three series in one search; the film's shorter title in a second; the relations came
-        // with the answers, so nothing was fetched one by one.
+        // Three series in one search. The film's shorter title, "Mori Shoujo", was searched in
+        // that same request for the first season, so the catalogue cache answers its retry; the
+        // relations came with the answers, so nothing was fetched one by one.
         const QList<QJsonObject> sent = m_services.requestsTo("/graphql");
-        QCOMPARE(sent.size(), 2);
-        const auto variables = [&sent](int i) {
-            return QJsonDocument::fromJson(sent.at(i).value("body").toString().toUtf8()).object().value("variables").toObject();
-        };
-        QCOMPARE(variables(0).size(), 3);
-        QCOMPARE(variables(1), (QJsonObject{{"s0", "Mori Shoujo"}}));
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject variables =
+            QJsonDocument::fromJson(sent.first().value("body").toString().toUtf8()).object().value("variables").toObject();
+        QCOMPARE(variables.size(), 3);
+        QVERIFY(variables.toVariantMap().values().contains(QStringLiteral("Mori Shoujo - Tsuki no Niwa")));
 
         // The facts the cards show are kept with the matches.
         QCOMPARE(library->media().value(kSecond)["episodes"].toInt(), 12);

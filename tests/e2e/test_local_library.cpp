@@ -321,7 +321,9 @@ private slots:
             QVERIFY(quokka);
             QCOMPARE(static_cast<LocalSource &>(*quokka).files().size(), 3);
         }
-        // After a restart the choice is still there, and nothing is looked up again.
+        // After a restart the choice is still there, and nothing is looked up again. (The cards'
+        // refresh of their media, sent before, is logged before the log is cleared.)
+        (void)m_services.requestsBeforeMark("/graphql");
         m_services.clearLog();
         auto library = openLibrary(dir, {folder});
         QCOMPARE(library->matches().value(seriesKey(parseReleaseName(u"Quokka Parade of the Zzyzx Dunes - 01.mkv"))).mediaId,

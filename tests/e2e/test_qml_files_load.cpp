@@ -23,16 +23,15 @@ Q_IMPORT_QML_PLUGIN(KetraPlugin)
 namespace {
 const QString kQmlSources = QStringLiteral(KETRA_SOURCE_DIR "/src/qml");
 
-// The object of `window` whose class is `className` (popups are no items, so children of every kind).
-QObject *findByClass(QQuickWindow *window, const char *className)
+// The dialog implementation of class `className` (its QML type derives from it) shown in `window`: a popup is no item, but its
+// popup item sits in the window's overlay with the popup as its parent object.
+QObject *shownPopup(QQuickItem *item, const char *className)
 {
-    for (QObject *object : window->findChildren<QObject *>()) {
-        if (qstrcmp(object->metaObject()->className(), className) == 0)
-            return object;
-    }
-    for (QObject *object : window->contentItem()->findChildren<QObject *>()) {
-        if (qstrcmp(object->metaObject()->className(), className) == 0)
-            return object;
+    if (item->isVisible() && item->parent() && item->parent()->inherits(className))
+        return item->parent();
+    for (QQuickItem *child : item->childItems()) {
+        if (QObject *found = shownPopup(child, className))
+            return found;
     }
     return nullptr;
 }
@@ -87,7 +86,8 @@ private slots:
         // Not the platform's dialog here: Qt Quick's own, made from QML when it opens.
         QObject *dialog = nullptr;
         QVERIFY(TestEnv::waitFor([&] {
-            dialog = findByClass(window, "QQuickFolderDialogImpl");
+            dialog = shownPopup(window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem(),
+                                "QQuickFolderDialogImpl");
             return dialog && dialog->property("opened").toBool();
         }));
         if (Screenshots::wanted())

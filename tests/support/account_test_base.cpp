@@ -33,7 +33,6 @@ void AccountTestBase::settings(const QJsonObject &extra) const
     QJsonObject all = TestEnv::settingsFor(m_services->baseUrl());
     all.insert("anilistAuthorizeUrl", m_services->baseUrl() + "/api/v2/oauth/authorize");
     all.insert("anilistClientId", "ketra-test");
-    all.insert("anilistRedirectPort", 0);
     for (auto it = extra.begin(); it != extra.end(); ++it)
         all.insert(it.key(), it.value());
     AppConfig::set(all);

@@ -17,6 +17,11 @@ void TestEnv::isolate()
     qputenv("XDG_DATA_HOME", QDir(dir.path()).filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CACHE_HOME", QDir(dir.path()).filePath(QStringLiteral("cache")).toUtf8());
     qputenv("HOME", dir.path().toUtf8());
+    // The app's link socket lives here: an app a test starts meets no other test's app.
+    const QString runtime = QDir(dir.path()).filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     QCoreApplication::setApplicationName(QStringLiteral("ketra"));
 }
 

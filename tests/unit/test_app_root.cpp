@@ -15,6 +15,7 @@
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTimer>
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 #include <QGuiApplication>
@@ -265,6 +266,8 @@ private slots:
         QTest::newRow("missing file") << QByteArray() << false;
         QTest::newRow("not JSON") << QByteArray("{ \"anilistGraphqlUrl\": ") << true;
         QTest::newRow("not an object") << QByteArray("[1,2]") << true;
+        // Valid JSON, but no settings file is that large: it is not read whole.
+        QTest::newRow("over 1 MB") << "{\"a\": \"" + QByteArray(1024 * 1024, 'x') + "\"}" << true;
     }
 
     void badSettingsStopTheStartWithStatus2()
@@ -282,10 +285,28 @@ private slots:
         const QString err = runApp({QStringLiteral("--config"), path}, &status);
         QCOMPARE(status, 2);
         QVERIFY2(err.contains(path), qPrintable(err));
+        QVERIFY2(err.size() < 4096, "the fault is said, not the file");
         // The variable names the file as well.
         const QString viaEnv = runApp({}, &status, path.toUtf8());
         QCOMPARE(status, 2);
         QVERIFY2(viaEnv.contains(path), qPrintable(viaEnv));
+    }
+
+    // A device or a folder is never read as settings: /dev/zero would be read for ever.
+    void settingsThatAreNoRegularFileStopTheStart_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("endless device") << QStringLiteral("/dev/zero");
+        QTest::newRow("folder") << QDir::tempPath();
+    }
+
+    void settingsThatAreNoRegularFileStopTheStart()
+    {
+        QFETCH(QString, path);
+        int status = -1;
+        const QString err = runApp({QStringLiteral("--config"), path}, &status);
+        QCOMPARE(status, 2);
+        QVERIFY2(err.contains(path) && err.contains(QStringLiteral("not a regular file")), qPrintable(err));
     }
 
     void commandLineAnswersWithoutStarting_data()

@@ -185,7 +185,13 @@ private slots:
                                         {"description", "not kept"}});
         }
         auto reopened = LibraryStore::open(path);
-        QCOMPARE(reopened->matches().value("copper fox|0|0"), (SeriesMatch{"copper fox|0|0", 7, 1.0, true, {}, {}, {}}));
+        const SeriesMatch copper = reopened->matches().value("copper fox|0|0");
+        QCOMPARE(copper.mediaId, std::optional<int>(7));
+        QCOMPARE(copper.score, 1.0);
+        QVERIFY(copper.manual);
+        QCOMPARE(copper.reason, QString());
+        QCOMPARE(copper.candidates.size(), 0);
+        QCOMPARE(copper.chain.size(), 0);
         QCOMPARE(reopened->matches().value("iron meadow|0|0").mediaId, std::optional<int>(12));
         // Reason, candidates and the chain of seasons come back as they went in.
         QCOMPARE(reopened->matches().value(explained.seriesKey), explained);
@@ -220,9 +226,9 @@ private slots:
         QFile::remove(dir.filePath("Show/Copper Fox - 01.mkv"));
         QVERIFY(TestEnv::waitFor([&] { return library.files().size() == 1; }));
         // A new folder is watched too.
-        TestEnv::writeFile(dir.filePath("Show/Extras/Copper Fox - 02.5.mkv"));
+        TestEnv::writeFile(dir.filePath("Show/Later/Copper Fox - 02.5.mkv"));
         QVERIFY(TestEnv::waitFor([&] { return library.files().size() == 2; }));
-        TestEnv::writeFile(dir.filePath("Show/Extras/Copper Fox - 03.mkv"));
+        TestEnv::writeFile(dir.filePath("Show/Later/Copper Fox - 03.mkv"));
         QVERIFY(TestEnv::waitFor([&] { return library.files().size() == 3; }));
         QVERIFY(!library.watch().isFallingBack());
     }

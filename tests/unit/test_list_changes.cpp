@@ -6,12 +6,16 @@
 #include "catalogue/catalogue_client.h"
 #include "catalogue/queries.h"
 #include "core/app_config.h"
+#include "core/toast.h"
 #include "net/rate_limit_gate.h"
 #include "net/request_limits.h"
 #include "support/services_http.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -194,6 +198,52 @@ private slots:
         queue.enqueue(1, save(1, "CURRENT", 1));
         QCOMPARE(queue.count(1), 1);
         QCOMPARE(QDir(dir.path()).entryList({"queue.sqlite.broken-*"}).size(), 1);
+    }
+
+    // A queue damaged in the middle is moved aside, said on screen, and the changes that can
+    // still be read are carried over in their order; none is made up.
+    void damagedQueueCarriesItsReadableChangesOver()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("queue.sqlite");
+        constexpr int kChanges = 400;  // several pages of rows
+        {
+            ListChangeQueue queue(path);
+            for (int media = 1; media <= kChanges; ++media)
+                queue.enqueue(7, save(media, "CURRENT", media % 24));
+        }
+        QVERIFY(!QFileInfo::exists(path + "-wal"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 pages = file.size() / 4096;
+        QVERIFY2(pages > 5, "the fixture needs rows on several pages");
+        file.seek(4 * 4096);  // the fifth page: rows, not the schema
+        file.write(QByteArray(4096, '\xa5'));
+        file.close();
+
+        QSignalSpy notices(Toasts::instance(), &Toasts::plainRequested);
+        ListChangeQueue queue(path);
+        QVERIFY(queue.isOpen());
+        const QStringList aside = QDir(dir.path()).entryList({"queue.sqlite.broken-*"});
+        QCOMPARE(aside.size(), 1);
+        // Said once, after any notice of the tests before.
+        const QString said = QStringLiteral("Your list changes could not be read; the file was kept as ") + dir.filePath(aside.first());
+        Toasts::noticeGap = std::chrono::milliseconds(50);
+        auto saidTimes = [&] {
+            return std::count_if(notices.begin(), notices.end(), [&](const QList<QVariant> &args) { return args.first() == said; });
+        };
+        QVERIFY(TestEnv::waitFor([&] { return saidTimes() == 1; }));
+        const QList<ListChangeQueue::Item> items = queue.pending(7);
+        QVERIFY2(items.size() > kChanges / 2 && items.size() < kChanges, qPrintable(QString::number(items.size())));
+        int previous = 0;
+        for (const ListChangeQueue::Item &item : items) {
+            QVERIFY(item.change.mediaId > previous);
+            previous = item.change.mediaId;
+            QCOMPARE(item.change.variables(), save(item.change.mediaId, "CURRENT", item.change.mediaId % 24).variables());
+        }
+        // New changes go after the carried ones.
+        queue.enqueue(7, save(kChanges + 1, "PLANNING", std::nullopt));
+        QCOMPARE(queue.pending(7).constLast().change.mediaId, kChanges + 1);
     }
 
     void pacesByTheRateLimitHeaders()

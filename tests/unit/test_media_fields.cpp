@@ -136,6 +136,32 @@ private slots:
         QCOMPARE(getEnimeImage(json(record), cover), image);
     }
 
+    // What a description shows: style and script elements go with their contents, whatever their
+    // case, attributes or closing; pictures go; the rest of the markup stays.
+    void shownDescriptionRule_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("style element") << "<style>p { color: red }</style><p>Kept</p>" << "<p>Kept</p>";
+        QTest::newRow("script element between text") << "A<script>alert('x')</script>B" << "AB";
+        QTest::newRow("upper case, attributes, blanks in the tags")
+            << "A< SCRIPT type=\"text/javascript\" >x()</ script >B<Style media=all>b{}</STYLE>C" << "ABC";
+        QTest::newRow("contents spanning lines") << "A<style>\np {\n}\n</style>B" << "AB";
+        QTest::newRow("two elements, both dropped") << "<script>1</script>A<script>2</script>" << "A";
+        QTest::newRow("left open runs to the end") << "A<style>p{} and more" << "A";
+        QTest::newRow("an opening cut short") << "A<script src=x" << "A";
+        QTest::newRow("a tag whose name only starts so") << "<styled>x</styled>" << "<styled>x</styled>";
+        QTest::newRow("picture and style") << "<img src=x><style>s</style><b>B</b>" << "<b>B</b>";
+        QTest::newRow("nested into another's pieces") << "<scr<script>x</script>ipt>y</script>Z" << "Z";
+    }
+
+    void shownDescriptionRule()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, shown);
+        QCOMPARE(shownDescription(html), shown);
+    }
+
     void viewsReachTheRulesThroughRecords()
     {
         const MediaRecordPtr record = MediaRecord::create(json(R"({"title":{"english":"E"},"coverImage":{"large":"L"}})"));
@@ -151,6 +177,7 @@ QtObject {
     property string mapTitle: Records.title({"title": "Plain", "anime": {}})
     property string mapImage: Records.image({"anime": {"coverImage": "A"}, "coverImage": "C"}, true)
     property string nothing: Records.title(null)
+    property string description: Records.shownDescription("<script>x()</script>Shown")
 })", QUrl());
         std::unique_ptr<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
@@ -159,6 +186,7 @@ QtObject {
         QCOMPARE(object->property("mapTitle").toString(), QStringLiteral("Plain"));
         QCOMPARE(object->property("mapImage").toString(), QStringLiteral("C"));
         QCOMPARE(object->property("nothing").toString(), kNoTitle);
+        QCOMPARE(object->property("description").toString(), QStringLiteral("Shown"));
     }
 };
 

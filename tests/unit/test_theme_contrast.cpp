@@ -26,7 +26,8 @@ private slots:
         QFETCH(QColor, background);
         QFETCH(double, ratio);
         QVERIFY2(std::abs(contrastRatio(text, background) - ratio) < 0.01, qPrintable(QString::number(contrastRatio(text, background))));
-        QVERIFY(std::abs(contrastRatio(background, text) - contrastRatio(text, background)) < 1e-9);
+        if (text.alpha() == 255)  // opaque colours give one ratio either way round
+            QVERIFY(std::abs(contrastRatio(background, text) - contrastRatio(text, background)) < 1e-9);
     }
 
     void everyPairOfBothThemesReads_data()
