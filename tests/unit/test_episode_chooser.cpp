@@ -23,8 +23,17 @@ class TestEpisodeChooser : public QObject
     static std::unique_ptr<EpisodeChooser> started(const QJsonObject &record, int episode = 1)
     {
         auto chooser = std::make_unique<EpisodeChooser>();
-        chooser->start(EpisodeSource::forRecord(record), episode);
+        chooser->start(EpisodeSource::forRecord(merged(record)), episode);
         return chooser;
+    }
+
+    /// A release with its anime's keys on top, as the player page makes it before choosing.
+    static QJsonObject merged(QJsonObject release)
+    {
+        const QJsonObject anime = release[u"anime"].toObject();
+        for (auto it = anime.begin(); it != anime.end(); ++it)
+            release.insert(it.key(), it.value());
+        return release;
     }
 
     static bool settled(const EpisodeChooser &chooser)
@@ -64,7 +73,7 @@ private slots:
         auto chooser = std::make_unique<EpisodeChooser>();
         QSignalSpy chosen(chooser.get(), &EpisodeChooser::sourceChosen);
         QSignalSpy episodes(chooser.get(), &EpisodeChooser::episodeChosen);
-        chooser->start(EpisodeSource::forRecord(record), 2);
+        chooser->start(EpisodeSource::forRecord(merged(record)), 2);
         QVERIFY(settled(*chooser));
 
         QVERIFY(chooser->failure().isEmpty());
