@@ -23,8 +23,17 @@ class TestEpisodeChooser : public QObject
     static std::unique_ptr<EpisodeChooser> started(const QJsonObject &record, int episode = 1)
     {
         auto chooser = std::make_unique<EpisodeChooser>();
-        chooser->start(EpisodeSource::forRecord(record), episode);
+        chooser->start(EpisodeSource::forRecord(merged(record)), episode);
         return chooser;
+    }
+
+    /// A release with its anime's keys on top, as the player page makes it before choosing.
+    static QJsonObject merged(QJsonObject release)
+    {
+        const QJsonObject anime = release[u"anime"].toObject();
+        for (auto it = anime.begin(); it != anime.end(); ++it)
+            release.insert(it.key(), it.value());
+        return release;
     }
 
     static bool settled(const EpisodeChooser &chooser)
@@ -64,7 +73,7 @@ private slots:
         auto chooser = std::make_unique<EpisodeChooser>();
         QSignalSpy chosen(chooser.get(), &EpisodeChooser::sourceChosen);
         QSignalSpy episodes(chooser.get(), &EpisodeChooser::episodeChosen);
-        chooser->start(EpisodeSource::forRecord(record), 2);
+        chooser->start(EpisodeSource::forRecord(merged(record)), 2);
         QVERIFY(settled(*chooser));
 
         QVERIFY(chooser->failure().isEmpty());
@@ -106,20 +115,20 @@ private slots:
 
     void theLatestSubtitleChoiceWins()
     {
-        const QJsonObject record = release(1, 2);
-        if (record.isEmpty())
-            QSKIP("no demo release with two subtitles");
+        // Two choices of one subtitle are two requests all the same: only the later one counts.
+        const QJsonObject record = release(1, 1);
+        QVERIFY(!record.isEmpty());
         const auto chooser = started(record);
         QVERIFY(settled(*chooser));
         const QList<Subtitle> subtitles = *chooser->subtitles();
         auto always = [] { return true; };
 
         auto first = chooser->loadSubtitle(subtitles.at(0), always);
-        auto second = chooser->loadSubtitle(subtitles.at(1), always);
+        auto second = chooser->loadSubtitle(subtitles.last(), always);
         QVERIFY(!TestEnv::awaited(std::move(first)));
         const std::optional<WebVttFile> file = TestEnv::awaited(std::move(second));
         QVERIFY(file && file->valid && !file->cues.isEmpty());
-        QCOMPARE(*chooser->currentSubtitle(), subtitles.at(1));
+        QCOMPARE(*chooser->currentSubtitle(), subtitles.last());
 
         // A track of the file chosen meanwhile, or a player that went away, drops the answer too.
         auto dropped = chooser->loadSubtitle(subtitles.at(0), always);
@@ -127,7 +136,7 @@ private slots:
         QVERIFY(!TestEnv::awaited(std::move(dropped)));
         auto unwanted = chooser->loadSubtitle(subtitles.at(0), [] { return false; });
         QVERIFY(!TestEnv::awaited(std::move(unwanted)));
-        QCOMPARE(*chooser->currentSubtitle(), subtitles.at(1));
+        QCOMPARE(*chooser->currentSubtitle(), subtitles.last());
     }
 
     void aSubtitleThatFailsMarksItsRow()
