@@ -1,4 +1,5 @@
 #include "catalogue/catalogue_client.h"
+#include "catalogue/graphql_client.h"
 #include "core/app_config.h"
 #include "core/history_service.h"
 #include "core/instances.h"
@@ -221,7 +222,7 @@ private slots:
         AppConfig::set(settings);
         const qint64 later = QDateTime::currentMSecsSinceEpoch() + 7LL * 24 * 3600 * 1000;
         auto client = CatalogueClient::create(dir.filePath("catalogue.sqlite"), [later] { return later; });
-        Instances::setClient(client.get());
+        GraphQLClient::setInstance(client.get());
         copyEpisode(folder + "/[Orchid] Glass Harbor - 01 [720p].mkv");
         auto library = openLibrary(store, client.get(), {folder});
         library->setRetryInterval(100);
@@ -238,12 +239,12 @@ private slots:
 
         const auto player = HeadlessPlayer::start(QJsonObject::fromVariantMap(state.routeArgument(0).value("data").toMap()));
         QVERIFY(playing(*player));
-        QCOMPARE(player->currentProvider()->name, LocalSource::kProvider);
+        QCOMPARE(player->chooser()->currentProvider()->name, LocalSource::kProvider);
         QCOMPARE(player->player()->url(), QFileInfo(folder + "/" + kFamily[0]).canonicalFilePath());
         QCOMPARE(player->record()->value("episodes").toInt(), 12);
 
         // The catalogue answers again: the file found offline is looked up, and the note goes.
-        Instances::setClient(nullptr);
+        GraphQLClient::setInstance(nullptr);
         AppConfig::set(TestEnv::settingsFor(m_services.baseUrl()));
         QVERIFY(TestEnv::waitFor([&] { return !state.catalogueOffline(); }, 20000));
         QVERIFY(library->matches().contains(keyOf("[Orchid] Glass Harbor - 01 [720p].mkv")));
@@ -268,8 +269,8 @@ private slots:
         m_services.clearLog();
         const auto player = HeadlessPlayer::start(record);
         QVERIFY(playing(*player));
-        QCOMPARE(player->providers()->size(), 1);
-        QCOMPARE(player->currentEpisode()->number, 2);
+        QCOMPARE(player->chooser()->providers()->size(), 1);
+        QCOMPARE(player->chooser()->currentEpisode()->number, 2);
         QCOMPARE(player->player()->url(), QFileInfo(file).canonicalFilePath());
         QCOMPARE(HistoryService::getHistoryPositionById(record.value("id").toString()), 2);
         // No episode service is asked about a series it cannot know.
@@ -290,9 +291,9 @@ private slots:
         // A link gives the id alone.
         const auto player = HeadlessPlayer::start({{"id", kSecond}, {"title", QJsonObject{{"romaji", "Mori Shoujo 2nd Season"}}}});
         QVERIFY(playing(*player));
-        QCOMPARE(player->providers()->size(), 1);
-        QCOMPARE(player->currentProvider()->name, LocalSource::kProvider);
-        QCOMPARE(player->currentEpisode()->number, 3);
+        QCOMPARE(player->chooser()->providers()->size(), 1);
+        QCOMPARE(player->chooser()->currentProvider()->name, LocalSource::kProvider);
+        QCOMPARE(player->chooser()->currentEpisode()->number, 3);
         QVERIFY(!player->videoMessage().startsWith("No episode service"));
 
         // Without local files the player still says why nothing plays.

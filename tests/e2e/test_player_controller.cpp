@@ -477,7 +477,7 @@ private slots:
         const auto state = HeadlessPlayer::start(enimeRecord(), pos);
         QVERIFY(playing(*state));
         QCOMPARE(state->chooser()->currentEpisodeNumber(), 3);
-        QCOMPARE(field(state->currentEpisode(), &Episode::name), QStringLiteral("Chapter 3"));
+        QCOMPARE(field(state->chooser()->currentEpisode(), &Episode::name), QStringLiteral("Chapter 3"));
     }
 
     void unreadableHistoryDoesNotStopPlayback()
@@ -880,7 +880,7 @@ private slots:
         QVERIFY(playing(*state));
         QVERIFY(TestEnv::waitFor([&] { return !state->chooser()->failedSubtitles().isEmpty(); }, 20000));
         auto subtitleRow = [&] {
-            for (const SelectorRow &r : state->segments()->rows()) {
+            for (const SelectorRow &r : state->selectors()->segments()->rows()) {
                 if (r.name == QLatin1String("subtitles"))
                     return r;
             }
@@ -891,14 +891,14 @@ private slots:
         QCOMPARE(state->selectors()->items(EpisodeChooser::Subtitles)->rows().at(0).failed, true);
         QVERIFY(state->selectors()->tapSegment(EpisodeChooser::Subtitles));  // opens the list, as any row
         state->selectors()->choose(EpisodeChooser::Subtitles, 1);
-        QVERIFY(TestEnv::waitFor([&] { return field(state->currentSubtitle(), &Subtitle::language) == QLatin1String("Spanish"); }));
+        QVERIFY(TestEnv::waitFor([&] { return field(state->chooser()->currentSubtitle(), &Subtitle::language) == QLatin1String("Spanish"); }));
         state->player()->setPaused(true);
         state->player()->seekTo(1);
         QVERIFY(TestEnv::waitFor([&] { return !state->player()->subtitleText().isEmpty(); }, 20000));
         // The failed one, picked again, is asked for again and loses its mark.
         state->selectors()->choose(EpisodeChooser::Subtitles, 0);
         QVERIFY(TestEnv::waitFor([&] { return state->chooser()->failedSubtitles().isEmpty(); }, 20000));
-        QCOMPARE(field(state->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
+        QCOMPARE(field(state->chooser()->currentSubtitle(), &Subtitle::language), QStringLiteral("English"));
         QCOMPARE(textsOf(state->selectors()->items(EpisodeChooser::Subtitles), true), (QStringList{QString(), QString()}));
         QCOMPARE(apiPaths(QStringLiteral("/subs/flaky.vtt")).size(), 2);
     }
@@ -926,28 +926,28 @@ private slots:
         m_rows = QJsonArray{kaguyaRow(QStringLiteral("gogo"), {7, 3, 5, 1})};
         const auto state = HeadlessPlayer::start(anilistRecord(), 5);
         QVERIFY(playing(*state));
-        const auto marks = [&](PlayerPageState::Selector selector, bool watched) {
+        const auto marks = [&](EpisodeChooser::Selector selector, bool watched) {
             QStringList out;
-            for (const SelectorRow &row : state->items(selector)->rows())
+            for (const SelectorRow &row : state->selectors()->items(selector)->rows())
                 out.append(QString::number(watched ? row.watched : row.current));
             return out.join(QString());
         };
         QCOMPARE(textsOf(state->selectors()->items(EpisodeChooser::Episodes)).size(), 4);
-        QCOMPARE(marks(PlayerPageState::Episodes, false), QStringLiteral("0010"));  // 1 3 5 7: 5 plays
+        QCOMPARE(marks(EpisodeChooser::Episodes, false), QStringLiteral("0010"));  // 1 3 5 7: 5 plays
         QCOMPARE(state->selectors()->items(EpisodeChooser::Episodes)->currentRow(), 2);
-        QCOMPARE(marks(PlayerPageState::Episodes, true), QStringLiteral("1010"));
-        QCOMPARE(marks(PlayerPageState::Providers, false), QStringLiteral("1"));
-        QCOMPARE(marks(PlayerPageState::Sources, false).count(u'1'), 1);
-        QCOMPARE(state->selectors()->items(EpisodeChooser::Sources)->currentRow(), int(state->sources()->indexOf(*state->currentSource())));
+        QCOMPARE(marks(EpisodeChooser::Episodes, true), QStringLiteral("1010"));
+        QCOMPARE(marks(EpisodeChooser::Providers, false), QStringLiteral("1"));
+        QCOMPARE(marks(EpisodeChooser::Sources, false).count(u'1'), 1);
+        QCOMPARE(state->selectors()->items(EpisodeChooser::Sources)->currentRow(), int(state->chooser()->sources()->indexOf(*state->chooser()->currentSource())));
 
         // 7 watched elsewhere meanwhile: it is ticked; chosen, the current mark follows.
         PositionStore::instance()->save({{QStringLiteral("21"), QStringLiteral("zoro"), 7}, 1430, 1440, true});
-        QVERIFY(TestEnv::waitFor([&] { return marks(PlayerPageState::Episodes, true) == QLatin1String("1011"); }));
+        QVERIFY(TestEnv::waitFor([&] { return marks(EpisodeChooser::Episodes, true) == QLatin1String("1011"); }));
         QSignalSpy moved(state->selectors()->items(EpisodeChooser::Episodes), &SelectorModel::currentRowChanged);
         state->selectors()->choose(EpisodeChooser::Episodes, 3);
         QVERIFY(TestEnv::waitFor([&] { return state->selectors()->items(EpisodeChooser::Episodes)->currentRow() == 3; }));
         QVERIFY(!moved.isEmpty());
-        QCOMPARE(marks(PlayerPageState::Episodes, false), QStringLiteral("0001"));
+        QCOMPARE(marks(EpisodeChooser::Episodes, false), QStringLiteral("0001"));
     }
 
     void lateAnswersForAnOldEpisodeAreDropped()

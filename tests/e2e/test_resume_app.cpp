@@ -12,6 +12,7 @@
 #include "pages/continue_watching_model.h"
 #include "playback/player_page_state.h"
 #include "playback/position_store.h"
+#include "playback/position_tracker.h"
 #include "support/services_http.h"
 #include "support/headless_player.h"
 #include "support/local_server.h"

@@ -196,7 +196,7 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return screen.sheet("listSelector") && screen.sheet("listSelector")->property("opened").toBool(); }));
         QCOMPARE(screen.find(QStringLiteral("selectorTitle"))->property("text").toString(), QStringLiteral("Episodes"));
         QQuickItem *grid = screen.find(QStringLiteral("selectorGrid"));
-        const int row = screen.state()->items(PlayerPageState::Episodes)->currentRow();
+        const int row = screen.state()->selectors()->items(EpisodeChooser::Episodes)->currentRow();
         QVERIFY(row >= 0);
         QVERIFY(TestEnv::waitFor([&] {
             QQuickItem *cell = nullptr;

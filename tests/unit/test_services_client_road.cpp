@@ -4,7 +4,7 @@
 #include "catalogue/catalogue_client.h"
 #include "catalogue/queries.h"
 #include "core/app_config.h"
-#include "services_http.h"
+#include "support/services_http.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
 
