@@ -35,8 +35,6 @@ private slots:
     void onMpvUpdate();
 
 private:
-    /// Makes the render context once the core has none.
-    void attach();
     void freeContext();
 
     QPointer<MpvPlayer> m_player;

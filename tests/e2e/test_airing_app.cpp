@@ -191,7 +191,8 @@ private slots:
         clickAt(m_window, dark);
         QCOMPARE(storedIsDark(), QJsonValue(true));
         QVERIFY(theme->property("dark").toBool());
-        QVERIFY(TestEnv::waitFor([&] { return dark->property("color").value<QColor>() == primary; }));
+        // The dark theme has a primary of its own.
+        QVERIFY(TestEnv::waitFor([&] { return dark->property("color").value<QColor>() == theme->property("primary").value<QColor>(); }));
         QVERIFY(Instances::sp()->flush());
         QFile file(Instances::sp()->path());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -254,8 +255,10 @@ private slots:
         // Opened again, the sheet shows the choice made elsewhere.
         ThemeManager::setIsDark(false);
         openSheet();
-        QCOMPARE(inSheet(QStringLiteral("themeLight"))->property("color").value<QColor>(),
-                 m_app->engine()->singletonInstance<QObject *>(qmlTypeId("Ketra", 1, 0, "Theme"))->property("primary").value<QColor>());
+        QObject *theme = m_app->engine()->singletonInstance<QObject *>(qmlTypeId("Ketra", 1, 0, "Theme"));
+        QVERIFY(TestEnv::waitFor([&] {
+            return inSheet(QStringLiteral("themeLight"))->property("color").value<QColor>() == theme->property("primary").value<QColor>();
+        }));
         QMetaObject::invokeMethod(meSheet(), "close");
     }
 

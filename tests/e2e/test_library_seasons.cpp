@@ -10,6 +10,7 @@
 #include "pages/local_library_state.h"
 #include "playback/player_page_state.h"
 #include "support/headless_player.h"
+#include "support/library_steps.h"
 #include "support/local_server.h"
 #include "support/model_rows.h"
 #include "support/test_env.h"
@@ -59,26 +60,6 @@ class TestLibrarySeasons : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<Library> openLibrary(const QString &storePath, GraphQLClient *client, const QStringList &folders)
-    {
-        auto library = std::make_unique<Library>(LibraryStore::open(storePath), client);
-        QSignalSpy settled(library.get(), &Library::settled);
-        library->setFolders(folders);
-        if (!settled.wait(30000))
-            qFatal("the library scan did not settle");
-        return library;
-    }
-
-    static bool settle(Library &library)
-    {
-        QSignalSpy settled(&library, &Library::settled);
-        return settled.wait(30000);
-    }
-
-    static bool playing(PlayerPageState &state)
-    {
-        return TestEnv::waitFor([&] { return state.player() && state.player()->opened() && !state.videoLoading(); }, 20000);
-    }
 
     /// Settings without any episode service, as installed.
     QJsonObject withoutEpisodeService() const
@@ -112,7 +93,7 @@ private slots:
             TestEnv::writeFile(folder + "/" + name);
         auto client = CatalogueClient::create(dir.filePath("catalogue.sqlite"));
         m_services.clearLog();
-        auto library = openLibrary(dir.filePath("library.sqlite"), client.get(), {folder});
+        auto library = openScannedLibrary(dir.filePath("library.sqlite"), client.get(), {folder});
 
         const SeriesMatch first = library->matches().value(keyOf(kFamily[0]));
         QCOMPARE(first.mediaId, std::optional<int>(kFirst));
@@ -166,7 +147,7 @@ private slots:
         const QString store = dir.filePath("library.sqlite");
         const QString key = keyOf(kFamily[0]);
         {
-            auto library = openLibrary(store, client.get(), {folder});
+            auto library = openScannedLibrary(store, client.get(), {folder});
             LocalLibraryState state;
             state.setLibrary(library.get());
             QCOMPARE(state.series()->rowCount(), 1);
@@ -199,7 +180,7 @@ private slots:
             QCOMPARE(library->matches().value(key).candidates.size(), 3);
             QCOMPARE(m_services.requestsBeforeMark("/graphql").size(), 0);
         }
-        auto library = openLibrary(store, client.get(), {folder});
+        auto library = openScannedLibrary(store, client.get(), {folder});
         QCOMPARE(library->matches().value(key).mediaId, std::optional<int>(kSecond));
         QVERIFY(library->matches().value(key).manual);
     }
@@ -212,7 +193,7 @@ private slots:
         const QString store = dir.filePath("library.sqlite");
         {
             auto client = CatalogueClient::create(dir.filePath("catalogue.sqlite"));
-            auto library = openLibrary(store, client.get(), {folder});
+            auto library = openScannedLibrary(store, client.get(), {folder});
             QCOMPARE(library->matches().value(keyOf(kFamily[0])).mediaId, std::optional<int>(kFirst));
         }
         // A week later, with the catalogue gone: its cache is past its age and nothing answers.
@@ -224,7 +205,7 @@ private slots:
         auto client = CatalogueClient::create(dir.filePath("catalogue.sqlite"), [later] { return later; });
         GraphQLClient::setInstance(client.get());
         copyEpisode(folder + "/[Orchid] Glass Harbor - 01 [720p].mkv");
-        auto library = openLibrary(store, client.get(), {folder});
+        auto library = openScannedLibrary(store, client.get(), {folder});
         library->setRetryInterval(100);
         EpisodeSource::setLocalSources([&library](const QJsonObject &record) { return LocalSource::forRecord(library.get(), record); });
         LocalLibraryState state;
@@ -257,7 +238,7 @@ private slots:
         const QString file = folder + "/[Orchid] Quokka Parade of the Zzyzx Dunes - 02 [720p].mkv";
         copyEpisode(file);
         auto client = CatalogueClient::create(dir.filePath("catalogue.sqlite"));
-        auto library = openLibrary(dir.filePath("library.sqlite"), client.get(), {folder});
+        auto library = openScannedLibrary(dir.filePath("library.sqlite"), client.get(), {folder});
         EpisodeSource::setLocalSources([&library](const QJsonObject &record) { return LocalSource::forRecord(library.get(), record); });
         LocalLibraryState state;
         state.setLibrary(library.get());
@@ -283,7 +264,7 @@ private slots:
         const QString folder = dir.filePath("anime");
         copyEpisode(folder + "/" + kFamily[3]);
         auto client = CatalogueClient::create(dir.filePath("catalogue.sqlite"));
-        auto library = openLibrary(dir.filePath("library.sqlite"), client.get(), {folder});
+        auto library = openScannedLibrary(dir.filePath("library.sqlite"), client.get(), {folder});
         QCOMPARE(library->matches().value(keyOf(kFamily[3])).mediaId, std::optional<int>(kSecond));
         AppConfig::set(withoutEpisodeService());
         EpisodeSource::setLocalSources([&library](const QJsonObject &record) { return LocalSource::forRecord(library.get(), record); });

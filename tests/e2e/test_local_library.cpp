@@ -11,6 +11,7 @@
 #include "pages/local_library_state.h"
 #include "playback/player_page_state.h"
 #include "support/headless_player.h"
+#include "support/library_steps.h"
 #include "support/local_server.h"
 #include "support/model_rows.h"
 #include "support/test_env.h"
@@ -80,24 +81,9 @@ class TestLocalLibrary : public QObject
     /// A library over a store in `dir`, its folders scanned and its series looked up.
     std::unique_ptr<Library> openLibrary(const QTemporaryDir &dir, const QStringList &folders)
     {
-        auto library = std::make_unique<Library>(LibraryStore::open(dir.filePath("library.sqlite")), m_client.get());
-        QSignalSpy settled(library.get(), &Library::settled);
-        library->setFolders(folders);
-        if (!settled.wait(30000))
-            qFatal("the library scan did not settle");
-        return library;
+        return openScannedLibrary(dir.filePath("library.sqlite"), m_client.get(), folders);
     }
 
-    static bool settle(Library &library)
-    {
-        QSignalSpy settled(&library, &Library::settled);
-        return settled.wait(30000);
-    }
-
-    static bool playing(PlayerPageState &state)
-    {
-        return TestEnv::waitFor([&] { return state.player() && state.player()->opened() && !state.videoLoading(); }, 20000);
-    }
 
     /// Demo titles whose romaji names make plain file names.
     QList<DemoTitle> demoTitles(int count)
