@@ -51,7 +51,8 @@ public:
             QOpenGLContext::currentContext()->functions()->glClearColor(0, 0, 0, 1);
             QOpenGLContext::currentContext()->functions()->glClear(GL_COLOR_BUFFER_BIT);
             // A core has one render context at a time: when the video moves between windows,
-            // the other window's item may still hold it, and this one tries again next frame.
+            // the other window's item may still hold it (until its window's next sync), and
+            // this one tries again next frame, without asking libmpv meanwhile.
             if (m_handle && createContext())
                 m_relay->post("onRenderContextMade");
             else if (m_handle)
@@ -72,6 +73,8 @@ public:
 private:
     bool createContext()
     {
+        if (!m_handle->claimRender(this))
+            return false;
         mpv_opengl_init_params gl{getProcAddress, nullptr};
         int advanced = 0;  // with 1, synchronous mpv calls on the view's thread deadlock
         mpv_render_param params[] = {
@@ -83,6 +86,7 @@ private:
             if (!std::exchange(m_failed, true))
                 qCWarning(lcPlayer) << "OpenGL render context could not be made";
             m_context = nullptr;
+            m_handle->releaseRender(this);
             return false;
         }
         mpv_render_context_set_update_callback(m_context, FrameRelay::onMpvUpdate, m_relay.get());
@@ -91,8 +95,10 @@ private:
 
     void freeContext()
     {
-        if (m_context)
+        if (m_context) {
             mpv_render_context_free(m_context);
+            m_handle->releaseRender(this);
+        }
         m_context = nullptr;
         m_handle.reset();  // the core may end here, after its render context
     }

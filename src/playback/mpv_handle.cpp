@@ -22,3 +22,15 @@ MpvHandle::~MpvHandle()
 {
     mpv_terminate_destroy(m_handle);
 }
+
+bool MpvHandle::claimRender(const void *owner)
+{
+    const void *free = nullptr;
+    return m_renderOwner.compare_exchange_strong(free, owner) || free == owner;
+}
+
+void MpvHandle::releaseRender(const void *owner)
+{
+    const void *held = owner;
+    m_renderOwner.compare_exchange_strong(held, nullptr);
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <memory>
 
 struct mpv_handle;
@@ -15,6 +16,11 @@ public:
     MpvHandle &operator=(const MpvHandle &) = delete;
 
     [[nodiscard]] mpv_handle *get() const { return m_handle; }
+    /// Takes the core's one render context for `owner` (a render item's renderer); false while
+    /// another holds it, so that no second render context is asked of libmpv. Any thread.
+    [[nodiscard]] bool claimRender(const void *owner);
+    /// Gives the render context back; only its owner can.
+    void releaseRender(const void *owner);
 
 private:
     explicit MpvHandle(mpv_handle *handle)
@@ -22,6 +28,7 @@ private:
     {
     }
     mpv_handle *m_handle;
+    std::atomic<const void *> m_renderOwner{nullptr};
 };
 
 using MpvHandlePtr = std::shared_ptr<MpvHandle>;

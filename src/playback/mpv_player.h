@@ -161,6 +161,8 @@ public:
     Q_INVOKABLE void noteFrameRendered();
 
 signals:
+    /// A render item let go of the core's render context: another one may make its own.
+    void renderItemDetached();
     void positionChanged();
     void durationChanged();
     void bufferedChanged();

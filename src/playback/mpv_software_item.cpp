@@ -15,15 +15,24 @@ MpvSoftwareItem::MpvSoftwareItem(QQuickItem *parent)
 MpvSoftwareItem::~MpvSoftwareItem()
 {
     m_relay->detach();
+    // Not to be offered the render context this item is giving up.
+    if (m_player)
+        disconnect(m_player, nullptr, this, nullptr);
     freeContext();
 }
 
 void MpvSoftwareItem::freeContext()
 {
-    if (m_context)
+    const bool held = m_context != nullptr;
+    if (held) {
         mpv_render_context_free(m_context);
+        m_handle->releaseRender(this);
+    }
     m_context = nullptr;
     m_handle.reset();  // the core may end here, after its render context
+    // An item of another window may be waiting for the core.
+    if (held && m_player)
+        emit m_player->renderItemDetached();
 }
 
 void MpvSoftwareItem::setPlayer(MpvPlayer *player)
@@ -31,7 +40,7 @@ void MpvSoftwareItem::setPlayer(MpvPlayer *player)
     if (player == m_player && (player || !m_context))
         return;
     if (m_player)
-        disconnect(m_player, &QObject::destroyed, this, nullptr);
+        disconnect(m_player, nullptr, this, nullptr);
     freeContext();
     m_player = player;
     m_image = QImage();
@@ -41,7 +50,19 @@ void MpvSoftwareItem::setPlayer(MpvPlayer *player)
         return;
     // A player that goes first takes its render context with it (the core outlives it until then).
     connect(player, &QObject::destroyed, this, [this] { setPlayer(nullptr); });
-    m_handle = player->handle();
+    connect(player, &MpvPlayer::renderItemDetached, this, &MpvSoftwareItem::attach);
+    attach();
+}
+
+void MpvSoftwareItem::attach()
+{
+    if (m_context || !m_player || !m_player->handle())
+        return;
+    // The item of another window may hold the core's render context still: this one waits
+    // until that one lets go, rather than ask libmpv for a second.
+    if (!m_player->handle()->claimRender(this))
+        return;
+    m_handle = m_player->handle();
     int advanced = 0;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
                                  {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
@@ -49,11 +70,12 @@ void MpvSoftwareItem::setPlayer(MpvPlayer *player)
     if (mpv_render_context_create(&m_context, m_handle->get(), params) < 0) {
         qCWarning(lcPlayer) << "software render context could not be made";
         m_context = nullptr;
+        m_handle->releaseRender(this);
         m_handle.reset();
         return;
     }
     mpv_render_context_set_update_callback(m_context, FrameRelay::onMpvUpdate, m_relay.get());
-    player->renderItemAttached();
+    m_player->renderItemAttached();
 }
 
 void MpvSoftwareItem::onMpvUpdate()

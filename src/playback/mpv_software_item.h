@@ -35,6 +35,8 @@ private slots:
     void onMpvUpdate();
 
 private:
+    /// Makes the render context once the core has none.
+    void attach();
     void freeContext();
 
     QPointer<MpvPlayer> m_player;

@@ -5,6 +5,7 @@
 #include "support/test_env.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QTest>
 #include <dlfcn.h>
@@ -159,6 +160,51 @@ private slots:
         QVERIFY2(!player->ended(), qPrintable(QStringLiteral("the stream ended at %1 s after the move at %2 s").arg(player->position()).arg(moved)));
         QVERIFY(!player->paused());
         QVERIFY(player->position() < 10);
+    }
+
+    // The mini player's window may take up the video before the main window's item has let go
+    // (that one lets go at its window's next sync): the new item waits for the core's one render
+    // context instead of asking libmpv for a second, which it refuses.
+    void anItemWaitsForTheRenderContextOfItsCore_data() { kinds(); }
+    void anItemWaitsForTheRenderContextOfItsCore()
+    {
+        QFETCH(QString, kind);
+        if (skipKind(kind))
+            QSKIP("no OpenGL without a display");
+        static QStringList logged;
+        logged.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("ketra.player.debug=true"));
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            logged.append(text);
+        });
+        QQuickWindow first, second;
+        for (QQuickWindow *window : {&first, &second}) {
+            window->resize(160, 90);
+            window->show();
+        }
+        RenderItem from = makeItem(kind, first.contentItem());
+        RenderItem to = makeItem(kind, second.contentItem());
+        from.item->setSize(QSizeF(160, 90));
+        to.item->setSize(QSizeF(160, 90));
+        std::unique_ptr<MpvPlayer> player(newPlayer(nullptr));
+        from.setPlayer(player.get());
+        QVERIFY(TestEnv::waitFor([&] { return player->renderedFrames() > 0; }, 20000));
+        // The new window first, as the mini player comes; a few frames of both windows pass.
+        to.setPlayer(player.get());
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(QTest::qWaitForWindowExposed(&second));
+            second.update();
+            QCoreApplication::processEvents();
+        }
+        from.setPlayer(nullptr);
+        const int frames = player->renderedFrames();
+        QVERIFY(TestEnv::waitFor([&] { return player->renderedFrames() > frames + 10; }, 20000));
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        for (const QString &line : std::as_const(logged)) {
+            QVERIFY2(!line.contains(QLatin1String("render context could not be made")), qPrintable(line));
+            QVERIFY2(!line.contains(QLatin1String("already a mpv_render_context")), qPrintable(line));
+        }
     }
 
     void itemAndPlayerMayGoInEitherOrder_data()
