@@ -28,10 +28,10 @@ QList<int> demoMalIds(const QString &base)
     QNetworkReply *reply = network.post(request, body);
     TestEnv::waitFor([reply] { return reply->isFinished(); }, 30000);
     QList<int> ids;
-    const QJsonArray media = QJsonDocument::fromJson(reply->readAll()).object()["data"]["Page"]["media"].toArray();
+    const QJsonArray media = QJsonDocument::fromJson(reply->readAll()).object()[u"data"][u"Page"][u"media"].toArray();
     for (const QJsonValue &item : media) {
-        if (item["idMal"].isDouble())
-            ids.append(item["idMal"].toInt());
+        if (item[u"idMal"].isDouble())
+            ids.append(item[u"idMal"].toInt());
     }
     delete reply;
     return ids;
