@@ -8,6 +8,7 @@ TEST_BUILD ?= build-test
 JOBS ?= $(shell nproc)
 FONT_STAMP := .deps/fonts/Ubuntu-R.ttf
 MEDIA_STAMP := demo-media/.complete
+CHAPTERS_FILE := demo-media/media/chapters.mkv
 
 .PHONY: run test build bench package setup deps fonts media clean
 
@@ -20,9 +21,12 @@ fonts: deps $(FONT_STAMP)
 $(FONT_STAMP):
 	@bash tools/fetch-fonts.sh .deps/fonts
 
-media: deps $(MEDIA_STAMP)
+media: deps $(MEDIA_STAMP) $(CHAPTERS_FILE)
 $(MEDIA_STAMP): tools/make-demo-media.sh tools/make-demo-tracks.sh
 	@bash tools/make-demo-media.sh demo-media
+# Made on its own as well, so that a checkout whose media is already there gains it.
+$(CHAPTERS_FILE): tools/make-demo-chapters.sh | $(MEDIA_STAMP)
+	@bash tools/make-demo-chapters.sh demo-media
 
 build: setup
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKETRA_TESTS=OFF > /dev/null

@@ -6,6 +6,7 @@
 #include "kaguya_endpoint.h"
 #include "pictures.h"
 #include "site_pages.h"
+#include "skip_times_endpoint.h"
 
 #include <QDateTime>
 
@@ -34,4 +35,5 @@ void registerDemoServices(ServiceHost &host)
     registerKaguyaEndpoints(host, catalogue, now);
     registerPictures(host, catalogue);
     registerSitePages(host, catalogue);
+    registerSkipTimesEndpoint(host, catalogue);
 }

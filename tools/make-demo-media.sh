@@ -68,4 +68,5 @@ cat > "$out/play.html" <<'HTML'
 </body></html>
 HTML
 bash "$(dirname "$0")/make-demo-tracks.sh" "$out"
+bash "$(dirname "$0")/make-demo-chapters.sh" "$out"
 touch "$out/.complete"

@@ -13,7 +13,7 @@ namespace {
 // Taking the video track up again reads from this far before the position at least.
 constexpr double kRetakeVideoFrom = 1.5;
 
-enum Observed : uint64_t { TimePos = 1, Duration, CacheTime, Pause, Speed, Mute, Volume, Width, TrackList, SubDelay, SubVisibility, EofReached };
+enum Observed : uint64_t { TimePos = 1, Duration, CacheTime, Pause, Speed, Mute, Volume, Width, TrackList, SubDelay, SubVisibility, EofReached, ChapterList };
 
 void onWakeup(void *context)
 {
@@ -157,6 +157,7 @@ void MpvPlayer::followCore()
     mpv_observe_property(h, SubDelay, "sub-delay", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, SubVisibility, "sub-visibility", MPV_FORMAT_FLAG);
     mpv_observe_property(h, EofReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(h, ChapterList, "chapter-list", MPV_FORMAT_NODE);
 }
 
 void MpvPlayer::startLoading()
@@ -284,6 +285,9 @@ void MpvPlayer::handleProperty(const mpv_event_property &property)
         update(m_hasVideo, video, &MpvPlayer::hasVideoChanged);
     } else if (name == "eof-reached") {
         update(m_ended, flag, &MpvPlayer::endedChanged);
+    } else if (name == "chapter-list") {
+        const QList<ChapterMark> chapters = has && property.format == MPV_FORMAT_NODE ? parseChapterList(*static_cast<mpv_node *>(property.data)) : QList<ChapterMark>();
+        update(m_chapters, chapters, &MpvPlayer::chaptersChanged);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "playback/cue_track.h"
 #include "playback/media_track.h"
 #include "playback/mpv_handle.h"
+#include "playback/skip_chapters.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -102,6 +103,8 @@ public:
     /// Every track of the file, as mpv last reported them.
     [[nodiscard]] const QList<MediaTrack> &tracks() const { return m_tracks; }
     [[nodiscard]] bool subtitlesVisible() const { return m_subtitlesVisible; }
+    /// The chapters of the file, as mpv last reported them.
+    [[nodiscard]] const QList<ChapterMark> &chapters() const { return m_chapters; }
     [[nodiscard]] double subtitleDelay() const { return m_subtitleDelay; }
 
     void setPaused(bool paused);
@@ -182,6 +185,7 @@ signals:
     void showingChanged();
     void urlChanged();
     void endedChanged();
+    void chaptersChanged();
 
 private slots:
     void drainEvents();
@@ -220,6 +224,7 @@ private:
     bool m_subtitlesVisible = true;
     double m_subtitleDelay = 0;
     QList<MediaTrack> m_tracks;
+    QList<ChapterMark> m_chapters;
     int m_renderedFrames = 0;
     bool m_showing = false;
     bool m_ended = false;

@@ -143,6 +143,13 @@ bool PlayerControlsState::act(PlayerAction action, MpvPlayer *player)
     case A::MiniPlayer:
         setMiniPlayer(!m_miniPlayer);
         return true;
+    case A::Skip:
+        return m_controller && m_controller->skips()->skip();
+    case A::MarkSkip:
+        if (!m_controller)
+            return false;
+        m_controller->skips()->mark();
+        return true;
     case A::PreviousEpisode:
     case A::NextEpisode:
         if (!m_controller)

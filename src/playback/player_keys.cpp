@@ -48,6 +48,8 @@ const QList<PlayerKeyRow> &table()
         {A::SubtitleSmaller, {shift(Qt::Key_Z)}, QStringLiteral("Smaller subtitles")},
         {A::SubtitleLarger, {shift(Qt::Key_X)}, QStringLiteral("Larger subtitles")},
         {A::MiniPlayer, {ctrl(Qt::Key_M)}, QStringLiteral("Mini player")},
+        {A::Skip, {Qt::Key_Return, Qt::Key_Enter}, QStringLiteral("Skip the opening, ending or recap (while its button shows)")},
+        {A::MarkSkip, {Qt::Key_I}, QStringLiteral("Mark an opening or ending: its start, then its end")},
         {A::ShowKeys, {Qt::Key_Question, Qt::Key_F1}, QStringLiteral("This list of keys")},
     };
     return rows;

@@ -30,6 +30,8 @@ enum class PlayerAction {
     SubtitleSmaller,
     SubtitleLarger,
     MiniPlayer,
+    Skip,
+    MarkSkip,
     ShowKeys,
 };
 

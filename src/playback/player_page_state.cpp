@@ -19,6 +19,7 @@ PlayerPageState::PlayerPageState(QObject *parent)
     , m_follower(new EpisodeFollower(m_chooser, m_slot, this))
     , m_cast(new CastOffer(m_chooser, m_slot, this))
     , m_profile(new RecordProfile(this))
+    , m_skips(new EpisodeSkips(m_chooser, m_slot, this))
 {
     connect(m_slot, &StreamSlot::changed, this, &PlayerPageState::stateChanged);
     connect(m_chooser, &EpisodeChooser::changed, this, &PlayerPageState::rebuild);
@@ -55,6 +56,7 @@ void PlayerPageState::setRecord(MediaRecordPtr record)
         return;
     m_record = std::move(record);
     m_follower->setRecord(m_record);
+    m_skips->setRecord(m_record);
     emit recordChanged();
     m_profile->show(m_record);
     rebuild();

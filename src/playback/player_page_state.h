@@ -3,6 +3,7 @@
 #include "playback/cast_offer.h"
 #include "playback/episode_chooser.h"
 #include "playback/episode_follower.h"
+#include "playback/episode_skips.h"
 #include "playback/player_selectors.h"
 #include "playback/player_tracks.h"
 #include "playback/record_profile.h"
@@ -17,7 +18,7 @@
 /// stream in its stream slot and wires the parts the screen shows. The parts: `chooser` (what
 /// plays), `tracks` (tracks, their keys, the subtitle look), `selectors` (the rows and sheets),
 /// `follower` (saved place, history, what follows an episode's end), `cast` (casting and the web
-/// player) and `profile` (the record).
+/// player), `profile` (the record) and `skips` (openings and endings to skip).
 class PlayerPageState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -47,6 +48,7 @@ class PlayerPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(EpisodeFollower *follower READ follower CONSTANT)
     Q_PROPERTY(CastOffer *cast READ cast CONSTANT)
     Q_PROPERTY(RecordProfile *profile READ profile CONSTANT)
+    Q_PROPERTY(EpisodeSkips *skips READ skips CONSTANT)
 
 public:
     explicit PlayerPageState(QObject *parent = nullptr);
@@ -79,6 +81,7 @@ public:
     [[nodiscard]] EpisodeFollower *follower() const { return m_follower; }
     [[nodiscard]] CastOffer *cast() const { return m_cast; }
     [[nodiscard]] RecordProfile *profile() const { return m_profile; }
+    [[nodiscard]] EpisodeSkips *skips() const { return m_skips; }
 
     /// Start sequence: history lookup, record keys, then the providers of the record's source.
     Q_INVOKABLE void start();
@@ -110,4 +113,5 @@ private:
     EpisodeFollower *m_follower;
     CastOffer *m_cast;
     RecordProfile *m_profile;
+    EpisodeSkips *m_skips;
 };

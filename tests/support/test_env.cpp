@@ -46,6 +46,7 @@ QJsonObject TestEnv::settingsFor(const QString &baseUrl)
             {QStringLiteral("updateMetadataUrl"), baseUrl + QStringLiteral("/apk/v4/output-metadata.json")},
             {QStringLiteral("releasePageUrl"), baseUrl + QStringLiteral("/releases")},
             {QStringLiteral("updatePackageUrl"), baseUrl + QStringLiteral("/apk/app-arm64-v8a-release.apk")},
+            {QStringLiteral("skipTimesUrl"), baseUrl},
             {QStringLiteral("dlnaSearchTargets"), QJsonArray()},
             {QStringLiteral("dlnaMulticast"), false}};
 }

@@ -95,6 +95,20 @@ Column {
         }
 
         MeRow {
+            objectName: "autoSkipRow"
+            title: "Skip without asking"
+            icon: "../assets/skip_next.svg"
+            iconColor: Theme.icon
+            trailing: ComboBox {
+                objectName: "autoSkipChoice"
+                implicitWidth: 200
+                model: SkipPreference.labels
+                currentIndex: SkipPreference.choice
+                onActivated: function(index) { SkipPreference.choice = index }
+            }
+        }
+
+        MeRow {
             objectName: "downloadRow"
             title: "Download (WIP)"
             icon: "../assets/download.svg"

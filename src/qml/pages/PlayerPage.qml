@@ -168,6 +168,14 @@ Page {
             width: parent.width
             player: controller.player
         }
+        // While casting, a skip (or its undo) moves the renderer too.
+        Connections {
+            target: controller.skips
+            function onSeekSent(seconds) {
+                if (castBar.remote.active)
+                    castBar.remote.seek(seconds)
+            }
+        }
     }
 
     // The sheets and the keys overlay are made on their first opening: the page, and with it the

@@ -73,6 +73,8 @@ Item {
             duration: root.player ? root.player.duration : 0
             buffered: root.player ? root.player.buffered : 0
             controls: root.controls
+            segments: root.controller ? root.controller.skips.segments : null
+            onSegmentHovered: root.controller.skips.reveal()
             onSeekRequested: function(seconds) { root.player.seekTo(seconds); root.controls.poke() }
             onUsed: root.controls.poke()
         }

@@ -1,21 +1,34 @@
 import QtQuick
 import Ketra
 
-// The progress bar: the played part in #6668AB, the buffered part lighter; a press or a drag
-// seeks; hovering shows the time at the pointer.
+// The progress bar: the played part in #6668AB, the buffered part lighter, the intervals to skip
+// tinted (openings amber, endings teal, recaps and previews grey; paler when they may be off);
+// a press or a drag seeks; hovering shows the time at the pointer, and over an interval its
+// skip button again.
 Item {
     id: bar
     property PlayerControlsState controls: null
     property real position: 0
     property real duration: 0
     property real buffered: 0
+    property SkipSegmentModel segments: null
     signal seekRequested(real seconds)
+    signal segmentHovered()
     signal used()
 
     readonly property real shownPosition: area.pressed ? area.dragSeconds : position
     function fraction(seconds) { return duration > 0 ? Math.max(0, Math.min(1, seconds / duration)) : 0 }
 
     implicitHeight: 20
+
+    function overSegment(seconds) {
+        for (let i = 0; i < segmentRepeater.count; ++i) {
+            const item = segmentRepeater.itemAt(i)
+            if (item && seconds >= item.start && seconds < item.end)
+                return true
+        }
+        return false
+    }
 
     Rectangle {
         id: track
@@ -31,6 +44,22 @@ Item {
             radius: 2
             width: parent.width * bar.fraction(bar.buffered)
             color: Qt.rgba(1, 1, 1, 0.5)
+        }
+        Repeater {
+            id: segmentRepeater
+            model: bar.segments
+            delegate: Rectangle {
+                required property real start
+                required property real end
+                required property string kind
+                required property bool trusted
+                objectName: "skipSegment"
+                x: parent.width * bar.fraction(start)
+                width: Math.max(2, parent.width * (bar.fraction(end) - bar.fraction(start)))
+                height: parent.height
+                color: kind === "opening" ? "#F2B33D" : kind === "ending" ? "#3DBFB0" : "#B0B0B0"
+                opacity: trusted ? 0.9 : 0.45
+            }
         }
         Rectangle {
             objectName: "playedPart"
@@ -61,6 +90,8 @@ Item {
         onPressed: function(mouse) { dragSeconds = secondsAt(mouse.x); bar.used() }
         onPositionChanged: function(mouse) {
             bar.used()
+            if (bar.segments && bar.overSegment(secondsAt(mouse.x)))
+                bar.segmentHovered()
             if (pressed)
                 dragSeconds = secondsAt(mouse.x)
         }

@@ -83,6 +83,16 @@ Rectangle {
         onPlayNow: area.controller.follower.playNext()
     }
 
+    SkipOverlay {
+        objectName: "skipOverlay"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        anchors.bottomMargin: area.controls && area.controls.visible ? 60 : 16
+        visible: area.controller !== null && area.controller.showsPlayer && !area.failed && !area.miniPlayer
+        skips: area.controller ? area.controller.skips : null
+    }
+
     // Made when a stream fails.
     Loader {
         anchors.fill: parent
