@@ -13,6 +13,7 @@
 #include "support/account_test_base.h"
 #include "support/model_rows.h"
 #include "support/raw_server.h"
+#include "support/test_main.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
@@ -510,9 +511,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    return execWithKeyring<TestAccountApp>(argc, argv);
-}
+KETRA_TEST_MAIN(TestAccountApp, .keyring = true)
 
 #include "test_account_app.moc"

@@ -14,6 +14,7 @@
 #include "support/app_window.h"
 #include "support/quick_items.h"
 #include "support/screenshots.h"
+#include "support/test_main.h"
 
 #include <QAbstractItemModel>
 #include <QJsonArray>
@@ -450,9 +451,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    return execWithKeyring<TestAccountViews>(argc, argv, !qEnvironmentVariableIsSet(kNoKeyring));
-}
+KETRA_TEST_MAIN(TestAccountViews, .keyring = !qEnvironmentVariableIsSet(kNoKeyring))
 
 #include "test_account_views.moc"

@@ -11,6 +11,7 @@
 #include "support/local_server.h"
 #include "support/quick_items.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -280,12 +281,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestAiringApp test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestAiringApp)
 
 #include "test_airing_app.moc"

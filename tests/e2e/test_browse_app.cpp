@@ -10,6 +10,7 @@
 #include "support/local_server.h"
 #include "support/quick_items.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QFile>
 #include <QJSValue>
@@ -233,12 +234,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestBrowseApp test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestBrowseApp)
 
 #include "test_browse_app.moc"

@@ -11,6 +11,7 @@
 #include "support/local_server.h"
 #include "support/quick_items.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QGuiApplication>
 #include <QJSValue>
@@ -295,12 +296,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestDetailApp test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestDetailApp)
 
 #include "test_detail_app.moc"

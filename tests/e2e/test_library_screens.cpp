@@ -13,6 +13,7 @@
 #include "support/quick_items.h"
 #include "support/screenshots.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QAbstractItemModel>
 #include <QGuiApplication>
@@ -148,11 +149,5 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestLibraryScreens test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestLibraryScreens)
 #include "test_library_screens.moc"

@@ -5,6 +5,7 @@
 #include "support/headless_player.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -279,12 +280,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestPlayerNavigation test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestPlayerNavigation)
 
 #include "test_player_navigation.moc"

@@ -19,6 +19,7 @@
 #include "support/player_values.h"
 #include "support/secret_service.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -291,11 +292,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsSet(kChildEnv))
-        return playUntilKilled(argc, argv);
-    return execWithKeyring<TestResumeApp>(argc, argv);
-}
+KETRA_TEST_MAIN(TestResumeApp, .keyring = true, .childVariable = kChildEnv, .child = playUntilKilled)
 
 #include "test_resume_app.moc"

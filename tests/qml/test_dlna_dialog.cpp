@@ -9,6 +9,7 @@
 #include "core/theme_state.h"
 #include "support/fake_renderer.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -285,13 +286,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    Instances::init();
-    TestDlnaDialog test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestDlnaDialog, .afterApp = [] { Instances::init(); })
 
 #include "test_dlna_dialog.moc"

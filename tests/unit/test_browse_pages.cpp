@@ -9,6 +9,7 @@
 #include "support/app_records.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -416,12 +417,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestBrowsePages test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestBrowsePages)
 
 #include "test_browse_pages.moc"

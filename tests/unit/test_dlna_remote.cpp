@@ -11,6 +11,7 @@
 #include "core/toast.h"
 #include "support/fake_renderer.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -477,12 +478,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QCoreApplication app(argc, argv);
-    TestDlnaRemote test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestDlnaRemote, .coreOnly = true)
 
 #include "test_dlna_remote.moc"

@@ -5,6 +5,7 @@
 #include "core/sqlite_file.h"
 #include "core/toast.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -141,12 +142,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestNotices test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestNotices)
 
 #include "test_notices.moc"

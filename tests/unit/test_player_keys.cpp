@@ -2,6 +2,7 @@
 #include "playback/player_keys.h"
 #include "playback/selector_model.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QGuiApplication>
 #include <QSet>
@@ -196,12 +197,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestPlayerKeys test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestPlayerKeys)
 
 #include "test_player_keys.moc"

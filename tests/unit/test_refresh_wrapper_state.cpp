@@ -1,5 +1,6 @@
 #include "core/guard.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 #include "widgets/refresh_wrapper_state.h"
 
 #include <QCoro/QCoroSignal>
@@ -269,12 +270,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestRefreshWrapperState test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestRefreshWrapperState)
 
 #include "test_refresh_wrapper_state.moc"

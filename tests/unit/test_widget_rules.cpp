@@ -3,6 +3,7 @@
 #include "core/toast.h"
 #include "pages/my_home_page_state.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 #include "widgets/card_grid_rule.h"
 #include "widgets/pending_load.h"
 #include "widgets/scalable_tap_rule.h"
@@ -253,12 +254,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestWidgetRules test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestWidgetRules)
 
 #include "test_widget_rules.moc"
