@@ -313,7 +313,14 @@ private slots:
             state->player()->setPaused(paused);
             QVERIFY(TestEnv::waitFor([&] { return state->player()->paused() == paused; }));
         }
-        QTest::qWait(300);
+        // A call of the test's own to the absent screensaver, on the same connection after the
+        // inhibitor's last: the bus answers in order, so theirs have all been handled by then.
+        QDBusPendingCallWatcher last(QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("Inhibit"))));
+        QSignalSpy answered(&last, &QDBusPendingCallWatcher::finished);
+        QVERIFY(answered.wait());
+        QVERIFY(last.isError());
         QCOMPARE(screenSaverLogLines(), 1);
         QVERIFY(!inhibitor.inhibited());
     }

@@ -176,7 +176,7 @@ private slots:
         const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
         QTest::mouseDClick(&screen.window, Qt::LeftButton, {}, centre);
         QVERIFY(TestEnv::waitFor([&] { return screen.controls()->fullScreen(); }));
-        QTest::qWait(interval + 200);
+        QVERIFY(!screen.controls()->clickPending());  // the first click's wait was stopped: it never toggles
         QVERIFY(!player->paused());
         // A single click plays and pauses, once the interval has shown that no second click comes.
         QTest::mouseClick(&screen.window, Qt::LeftButton, {}, centre, interval + 100);
