@@ -482,7 +482,7 @@ private slots:
         settings({{"anilistGraphqlUrl", "http://127.0.0.1:9/graphql"}});
         editor.save(QStringLiteral("CURRENT"), editor.progress() + 1, 0);
         QVERIFY(TestEnv::waitFor([&] { return m_account->pendingChanges() == 1 && !library.loading(); }));
-        QTest::qWait(400);  // the reload after the queued change
+        QVERIFY(TestEnv::waitFor([&] { return !library.reloadPending() && !library.loading(); }));  // the reload after the queued change
         QCOMPARE(shown(rows), QStringList{before.first()});
         settings();
         QCoro::waitFor(m_account->flush());

@@ -115,9 +115,9 @@ private slots:
         if (meSheet()->property("visible").toBool())
             closeMeSheet();
         // The Library tab reads the lists again shortly after a change: no request outlives the test.
-        QObject *library = find(QStringLiteral("libraryLists"))->property("pageState").value<QObject *>();
-        QTest::qWait(300);
-        QVERIFY(TestEnv::waitFor([&] { return !library->property("loading").toBool(); }));
+        auto *library = qobject_cast<LibraryPageState *>(find(QStringLiteral("libraryLists"))->property("pageState").value<QObject *>());
+        QVERIFY(library);
+        QVERIFY(TestEnv::waitFor([&] { return !library->reloadPending() && !library->loading(); }));
         QCoro::waitFor(m_account->forget());
         m_records.clear();
     }

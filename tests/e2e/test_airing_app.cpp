@@ -226,7 +226,7 @@ private slots:
         QVERIFY(item);
         // The title side of a row: away from the theme buttons and the switch.
         clickAt(m_window, item, target == QLatin1String("nsfwSwitch") ? QPointF(-1, -1) : QPointF(60, item->height() / 2));
-        QTest::qWait(100);
+        QVERIFY(QuickItems::settle(m_window));  // whatever the click queued has run
         QCOMPARE(storedIsDark(), before);
         QCOMPARE(plain.count() + primary.count(), 0);
         QCOMPARE(depth(), 1);

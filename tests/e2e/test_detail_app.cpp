@@ -72,7 +72,7 @@ class TestDetailApp : public QObject
         QQuickItem *flick = inTop(QStringLiteral("detailFlickable"));
         const qreal y = item->mapToItem(flick->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y();
         flick->setProperty("contentY", std::max(0.0, y - 120));
-        QTest::qWait(50);
+        QVERIFY(QuickItems::settle(m_window));
     }
 
 private slots:
@@ -146,7 +146,7 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return sections->property("columns").toInt() == columns; }));
         QCOMPARE(sections->width(), width - 32.0);
         QVERIFY(TestEnv::waitFor([&] { return detailState()->hasCharacters(); }));
-        QTest::qWait(100);
+        QVERIFY(QuickItems::settle(m_window));
         const QStringList names{"detailTop", "detailFacts", "detailIntro", "detailLinks", "detailCharacters"};
         QSet<qreal> xs;
         for (const QString &name : names) {
@@ -207,7 +207,7 @@ private slots:
         QVERIFY(waitForTop(QStringLiteral("animeDetailPage")));
         AnimeDetailPageState *state = detailState();
         QVERIFY(TestEnv::waitFor([&] { return state->hasCharacters(); }));
-        QTest::qWait(50);
+        QVERIFY(QuickItems::settle(m_window));
         bool sawVoiced = false;
         bool sawSilent = false;
         while (true) {
@@ -227,7 +227,7 @@ private slots:
             const int page = state->currentPage();
             state->nextPage();
             QVERIFY(TestEnv::waitFor([&] { return state->currentPage() == page + 1; }));
-            QTest::qWait(50);
+            QVERIFY(QuickItems::settle(m_window));
         }
         QVERIFY(sawVoiced);
         QVERIFY2(sawSilent, "the demo title has a character without a voice actor");

@@ -115,7 +115,7 @@ private slots:
         QMetaObject::invokeMethod(details, "tapped");
         QVERIFY(TestEnv::waitFor([&] { return isOpen(sheet("seriesSheet")); }));
         QCOMPARE(find("matchReason")->property("text").toString(), QStringLiteral("title 'Mori Shoujo' + season 2 \u2192 sequel of 29002"));
-        QTest::qWait(500);  // the cover arrives from the services
+        QVERIFY(QuickItems::imagesLoaded(m_window->contentItem()));  // the cover arrives from the services
         shoot("library-series-sheet");
     }
 
@@ -130,7 +130,7 @@ private slots:
         QVERIFY(find("matchToCandidate_29005"));
         QVERIFY(find("undoMatch")->isVisible());
         QCOMPARE(localState()->property("searching").toBool(), false);  // no search before the user asks
-        QTest::qWait(500);
+        QVERIFY(QuickItems::imagesLoaded(m_window->contentItem()));
         shoot("library-match-to");
     }
 
