@@ -307,7 +307,7 @@ private slots:
         QSignalSpy seasonTop(&seasonPage, &SeasonPageState::scrollToTopRequested);
         Instances::eventBus()->fireMainButtonNavDoubleClickToTop(stack);
         QCOMPARE(homeTop.count(), 0);  // delivered in a later turn of the event loop
-        QTest::qWait(20);
+        QVERIFY(TestEnv::settle());
         QCOMPARE(homeTop.count(), home ? 1 : 0);
         QCOMPARE(seasonTop.count(), season ? 1 : 0);
     }

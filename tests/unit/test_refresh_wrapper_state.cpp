@@ -264,9 +264,18 @@ private slots:
         auto *rule = new RefreshWrapperState;
         rule->setSource(&source);
         rule->start();
+        // A witness started just after has the same cool-down: once it has ended, the discarded
+        // one's would have run too (ASan stops a run that touches the freed wrapper).
+        ScriptedSource witnessSource;
+        RefreshWrapperState witness;
+        witness.setSource(&witnessSource);
+        witness.setContentFillsView(true);  // nothing more to load after its cool-down
+        witness.start();
         delete rule;
-        QTest::qWait(700);
+        QVERIFY(witness.busy());
+        QVERIFY(TestEnv::waitFor([&] { return !witness.busy(); }));
         QCOMPARE(source.refreshCalls, 1);
+        QCOMPARE(source.loadCalls, 0);
     }
 };
 

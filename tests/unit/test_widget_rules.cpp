@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QPointer>
+#include <QSharedPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -98,8 +100,7 @@ private slots:
         rule.scaleEnd();  // waits 180 ms
         clock.now += 30;
         rule.scaleStart();  // pressed again and held
-        QVERIFY(!rule.returnPending());
-        QTest::qWait(250);  // well past the first release's wait
+        QVERIFY(!rule.returnPending());  // the first release's timer is stopped, so it never fires
         QCOMPARE(rule.scale(), ScalableTapRule::kPressedScale);
         clock.now += 500;
         rule.scaleEnd();
@@ -247,10 +248,20 @@ private slots:
 
     void pendingLoadDroppedBeforeItsAnswer()
     {
+        // The answer holds the only copies of a token: once it is gone, the task and the load's
+        // follower have both ended. Were the follower to write its answer into the freed load,
+        // ASan would stop the run there.
+        auto token = QSharedPointer<int>::create(1);
+        const QWeakPointer<int> answerAlive = token;
         auto *owner = new QObject;
-        PendingLoad::start(answerLater(20, 1, false), owner);
-        delete owner;  // the answer must find nothing to write to
-        QTest::qWait(60);
+        QPointer<PendingLoad> dropped = PendingLoad::start(answerLater(20, QVariant::fromValue(std::exchange(token, {})), false), owner);
+        QObject keeper;
+        PendingLoad *kept = PendingLoad::start(answerLater(20, 2, false), &keeper);
+        delete owner;
+        QVERIFY(dropped.isNull());
+        QVERIFY(TestEnv::waitFor([&] { return answerAlive.isNull(); }));
+        QVERIFY(TestEnv::waitFor([&] { return kept->status() == PendingLoad::Done; }));
+        QCOMPARE(kept->value(), QVariant(2));
     }
 };
 
