@@ -15,9 +15,10 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QPointer>
-#include <QSharedPointer>
 #include <QTest>
 #include <QTimer>
+#include <memory>
+#include <utility>
 
 namespace {
 // A clock the test moves by hand.
@@ -38,6 +39,13 @@ QCoro::Task<QVariant> answerLater(int ms, QVariant value, bool fail)
     if (fail)
         throw std::runtime_error("load failed");
     co_return value;
+}
+
+/// Answers 1 after `ms`, holding `token` until the task is dropped.
+QCoro::Task<QVariant> answerHolding(int ms, std::shared_ptr<int> token)
+{
+    co_await answerLater(ms, 1, false);
+    co_return *token;
 }
 
 QList<QJsonObject> analyticsLines()
@@ -248,18 +256,18 @@ private slots:
 
     void pendingLoadDroppedBeforeItsAnswer()
     {
-        // The answer holds the only copies of a token: once it is gone, the task and the load's
-        // follower have both ended. Were the follower to write its answer into the freed load,
-        // ASan would stop the run there.
-        auto token = QSharedPointer<int>::create(1);
-        const QWeakPointer<int> answerAlive = token;
+        // The task holds the only copy of a token: it goes with the task, which the load's
+        // follower drops when it ends. Were the follower to write its answer into the freed
+        // load, ASan would stop the run there.
+        auto token = std::make_shared<int>(1);
+        const std::weak_ptr<int> taskAlive = token;
         auto *owner = new QObject;
-        QPointer<PendingLoad> dropped = PendingLoad::start(answerLater(20, QVariant::fromValue(std::exchange(token, {})), false), owner);
+        QPointer<PendingLoad> dropped = PendingLoad::start(answerHolding(20, std::exchange(token, {})), owner);
         QObject keeper;
         PendingLoad *kept = PendingLoad::start(answerLater(20, 2, false), &keeper);
         delete owner;
         QVERIFY(dropped.isNull());
-        QVERIFY(TestEnv::waitFor([&] { return answerAlive.isNull(); }));
+        QVERIFY(TestEnv::waitFor([&] { return taskAlive.expired(); }));
         QVERIFY(TestEnv::waitFor([&] { return kept->status() == PendingLoad::Done; }));
         QCOMPARE(kept->value(), QVariant(2));
     }
