@@ -186,7 +186,9 @@ private slots:
         const auto state = open(1);
         QVERIFY(playingEpisode(*state, 1));
         QVERIFY(playToEnd(*state));
-        // The follower answers an end as the player reports it (the count-down test sees it at once).
+        // The follower answers an end as the player reports it (the count-down test sees it at
+        // once); anything it queued has run after this.
+        QVERIFY(TestEnv::settle());
         QVERIFY(!state->follower()->countdown()->active());
         QVERIFY(!state->follower()->finished());
         QVERIFY(state->showsPlayer());
