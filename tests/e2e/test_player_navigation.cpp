@@ -257,6 +257,11 @@ private slots:
         QVERIFY(controls.handleKey(Qt::Key_Comma, player));
         QVERIFY(TestEnv::waitFor([&] { return player->position() < stepped - 0.01; }));
         QVERIFY(player->paused());
+        // The keypad's "." steps as well.
+        const double back = player->position();
+        QVERIFY(controls.handleKey(Qt::Key_Period, player, Qt::KeypadModifier));
+        QVERIFY(TestEnv::waitFor([&] { return player->position() > back + 0.01; }));
+        QVERIFY(player->paused());
         // While playing, "." is taken but does not stop the stream.
         player->setPaused(false);
         QVERIFY(TestEnv::waitFor([&] { return !player->paused(); }));

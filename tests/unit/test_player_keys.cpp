@@ -15,7 +15,7 @@
 // The player's keys: what each does to a playing stream and to the controls, the overlay that
 // lists them, and the keys that need no stream (overlay, mini player, full screen). The subtitle
 // and audio keys act through the tracks (test_player_services), the episode, frame and picture
-// keys through a page state (test_player_navigation).
+// keys (the keypad's "." too) through a page state (test_player_navigation), where frames are decoded.
 
 class TestPlayerKeys : public QObject
 {
@@ -57,7 +57,6 @@ private slots:
         // A relative seek lands on a key frame near the 5 s step.
         row("Left goes back 5 s", Qt::Key_Left, 0, "position", 3, 7.5);
         row("Right goes on 5 s", Qt::Key_Right, 0, "position", 12.5, 17);
-        row("keypad . steps a frame", Qt::Key_Period, int(Qt::KeypadModifier), "position", 10.01, 10.5);
         row("Up is louder", Qt::Key_Up, 0, "volume", 55, 55);
         row("Down is quieter", Qt::Key_Down, 0, "volume", 45, 45);
         row("m mutes", Qt::Key_M, 0, "muted", 1, 1);
