@@ -2,7 +2,6 @@
 #include "account/anilist_account.h"
 #include "app/first_frame_probe.h"
 #include "app/library_startup.h"
-#include "app/watch_tracking.h"
 #include "catalogue/catalogue_startup.h"
 #include "core/app_config.h"
 #include "core/event_bus.h"
@@ -29,7 +28,6 @@ QCoro::Task<> initInstances()
     openCatalogue();
     openLibrary();
     spawn(AnilistAccount::instance()->restore());
-    followWatchedEpisodes();
     ThemeState::instance()->reload();
     // The device's first preferred locale is stored for reference; the application itself is English (US).
     const QStringList languages = QLocale::system().uiLanguages();

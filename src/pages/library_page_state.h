@@ -25,6 +25,8 @@ public:
     explicit LibraryPageState(QObject *parent = nullptr);
 
     [[nodiscard]] bool loading() const { return m_loading; }
+    /// A change of the account's list waits to be read (the reload comes shortly after it).
+    [[nodiscard]] bool reloadPending() const { return m_reloadTimer.isActive() || m_reloadAfterLoad; }
     [[nodiscard]] QString error() const { return m_error; }
     /// One map a list: "status" (the status, or "custom:" and the name of a custom list), "name"
     /// ("Watching", ..., a custom list's own), "count" and "custom"; the statuses first.

@@ -79,12 +79,12 @@ void EpisodeFollower::resume()
     m_positions->follow(playing, key, at);
 }
 
-void EpisodeFollower::reportWatched(double fraction) const
+void EpisodeFollower::reportWatched(double fraction)
 {
     const PositionKey key = positionKey();
     const int mediaId = key.mediaId.toInt();
     if (mediaId > 0)
-        PositionStore::instance()->reportWatched(mediaId, key.episode, m_record->value(QStringLiteral("episodes")).toInt(), fraction);
+        emit episodeWatched(mediaId, key.episode, m_record->value(QStringLiteral("episodes")).toInt(), fraction);
 }
 
 void EpisodeFollower::playNext()

@@ -42,13 +42,16 @@ public:
 
 signals:
     void changed();
+    /// A viewing of episode `episode` (of `episodes`, 0 when unknown) of title `mediaId` reached
+    /// `fraction` of its length: the report the account's progress rule follows (the page wires it).
+    void episodeWatched(int mediaId, int episode, int episodes, double fraction);
 
 private:
     void leave();
     void recordEpisode(const Episode &episode);
     void playNeighbour(int step);
     void onStreamEnded(bool ended);
-    void reportWatched(double fraction) const;
+    void reportWatched(double fraction);
     [[nodiscard]] PositionKey positionKey() const;
 
     EpisodeChooser *m_chooser;

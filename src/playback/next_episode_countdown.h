@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
+#include <chrono>
 
 /// The seconds counted down at the end of an episode before the next one starts.
 class NextEpisodeCountdown : public QObject
@@ -22,6 +23,8 @@ public:
     void start(int seconds);
     /// Stops counting without `elapsed`.
     Q_INVOKABLE void cancel();
+    /// How long each counted second lasts: a second, shorter in tests.
+    void setTickInterval(std::chrono::milliseconds interval) { m_timer.setInterval(interval); }
 
 signals:
     void changed();

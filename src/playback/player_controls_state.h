@@ -59,6 +59,8 @@ public:
     Q_INVOKABLE void videoClicked(MpvPlayer *player);
     /// A double click on the video: full screen in or out, and nothing else.
     Q_INVOKABLE void videoDoubleClicked();
+    /// A single click waits to see whether a second one comes.
+    [[nodiscard]] bool clickPending() const { return m_clickTimer.isActive(); }
     /// A key pressed over the player (Qt::Key, Qt::KeyboardModifiers). Answers whether it was
     /// used; Esc is used only to close the key overlay or leave full screen, so that otherwise it
     /// still goes back.

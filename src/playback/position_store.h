@@ -37,21 +37,12 @@ public:
     /// Waits until every write so far is in the file.
     void flush();
     [[nodiscard]] int size() const { return int(m_rows.size()); }
-    /// Tells whoever follows progress that a viewing passed `fraction` of an episode.
-    void reportWatched(int mediaId, int episode, int episodes, double fraction)
-    {
-        emit episodeWatched(mediaId, episode, episodes, fraction);
-    }
-
     /// The store's file in the data dir.
     [[nodiscard]] static QString defaultPath();
 
 signals:
     /// A place was saved or a title forgotten.
     void changed();
-    /// A viewing of episode `episode` (of `episodes`, 0 when unknown) of title `mediaId` reached
-    /// `fraction` of its length: the player's report that the episode was watched.
-    void episodeWatched(int mediaId, int episode, int episodes, double fraction);
 
 private:
     [[nodiscard]] static QString rowKey(const PositionKey &key);

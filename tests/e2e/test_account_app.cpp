@@ -13,6 +13,7 @@
 #include "support/account_test_base.h"
 #include "support/model_rows.h"
 #include "support/raw_server.h"
+#include "support/test_main.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
@@ -481,7 +482,7 @@ private slots:
         settings({{"anilistGraphqlUrl", "http://127.0.0.1:9/graphql"}});
         editor.save(QStringLiteral("CURRENT"), editor.progress() + 1, 0);
         QVERIFY(TestEnv::waitFor([&] { return m_account->pendingChanges() == 1 && !library.loading(); }));
-        QTest::qWait(400);  // the reload after the queued change
+        QVERIFY(TestEnv::waitFor([&] { return !library.reloadPending() && !library.loading(); }));  // the reload after the queued change
         QCOMPARE(shown(rows), QStringList{before.first()});
         settings();
         QCoro::waitFor(m_account->flush());
@@ -510,9 +511,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    return execWithKeyring<TestAccountApp>(argc, argv);
-}
+KETRA_TEST_MAIN(TestAccountApp, .keyring = true)
 
 #include "test_account_app.moc"

@@ -14,6 +14,7 @@
 #include "support/app_window.h"
 #include "support/quick_items.h"
 #include "support/screenshots.h"
+#include "support/test_main.h"
 
 #include <QAbstractItemModel>
 #include <QJsonArray>
@@ -114,9 +115,9 @@ private slots:
         if (meSheet()->property("visible").toBool())
             closeMeSheet();
         // The Library tab reads the lists again shortly after a change: no request outlives the test.
-        QObject *library = find(QStringLiteral("libraryLists"))->property("pageState").value<QObject *>();
-        QTest::qWait(300);
-        QVERIFY(TestEnv::waitFor([&] { return !library->property("loading").toBool(); }));
+        auto *library = qobject_cast<LibraryPageState *>(find(QStringLiteral("libraryLists"))->property("pageState").value<QObject *>());
+        QVERIFY(library);
+        QVERIFY(TestEnv::waitFor([&] { return !library->reloadPending() && !library->loading(); }));
         QCoro::waitFor(m_account->forget());
         m_records.clear();
     }
@@ -450,9 +451,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    return execWithKeyring<TestAccountViews>(argc, argv, !qEnvironmentVariableIsSet(kNoKeyring));
-}
+KETRA_TEST_MAIN(TestAccountViews, .keyring = !qEnvironmentVariableIsSet(kNoKeyring))
 
 #include "test_account_views.moc"

@@ -11,6 +11,7 @@
 #include "support/local_server.h"
 #include "support/quick_items.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,7 +226,7 @@ private slots:
         QVERIFY(item);
         // The title side of a row: away from the theme buttons and the switch.
         clickAt(m_window, item, target == QLatin1String("nsfwSwitch") ? QPointF(-1, -1) : QPointF(60, item->height() / 2));
-        QTest::qWait(100);
+        QVERIFY(QuickItems::settle(m_window));  // whatever the click queued has run
         QCOMPARE(storedIsDark(), before);
         QCOMPARE(plain.count() + primary.count(), 0);
         QCOMPARE(depth(), 1);
@@ -280,12 +281,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestAiringApp test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestAiringApp)
 
 #include "test_airing_app.moc"

@@ -10,6 +10,7 @@
 #include "support/local_server.h"
 #include "support/quick_items.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QFile>
 #include <QJSValue>
@@ -21,6 +22,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -48,6 +50,15 @@ class TestBrowseApp : public QObject
         return TestEnv::waitFor([&] { return top() && top()->objectName() == name && !navigator()->property("busy").toBool(); });
     }
     int cardsIn(const QString &grid) const { return find(grid)->property("count").toInt(); }
+    /// The refresh rules (RefreshWrapperState) of the paged list that `view` scrolls.
+    static QObject *refreshRuleOf(QQuickItem *view)
+    {
+        for (QQuickItem *item = view; item; item = item->parentItem()) {
+            if (auto *rule = item->property("rule").value<QObject *>())
+                return rule;
+        }
+        return nullptr;
+    }
 
 private slots:
     void initTestCase()
@@ -111,7 +122,13 @@ private slots:
     void wheelScrollsTheGrid()
     {
         QQuickItem *grid = find(QStringLiteral("seasonGrid"));
-        QTest::qWait(400);  // the scroll to the top before this has ended
+        // The animated scroll to the top before this has ended (the grid's only animation).
+        QVERIFY(TestEnv::waitFor([grid] {
+            const QList<QObject *> children = grid->children();
+            return std::none_of(children.begin(), children.end(), [](QObject *child) {
+                return child->inherits("QQuickAbstractAnimation") && child->property("running").toBool();
+            });
+        }));
         const qreal top = grid->property("originY").toReal();
         grid->setProperty("contentY", top);
         const QPointF at(grid->mapToScene(QPointF(grid->width() / 2, grid->height() / 2)));
@@ -129,7 +146,9 @@ private slots:
     {
         QQuickItem *grid = find(QStringLiteral("seasonGrid"));
         const int before = cardsIn(QStringLiteral("seasonGrid"));
-        QTest::qWait(700);  // past the cool-down of the last load
+        QObject *rule = refreshRuleOf(grid);
+        QVERIFY(rule);
+        QVERIFY(TestEnv::waitFor([&] { return !rule->property("busy").toBool(); }));  // past the cool-down of the last load
         const qreal end = grid->property("originY").toReal() + grid->property("contentHeight").toReal() - grid->height();
         grid->setProperty("contentY", end);
         QVERIFY2(TestEnv::waitFor([&] { return cardsIn(QStringLiteral("seasonGrid")) > before; }),
@@ -233,12 +252,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestBrowseApp test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestBrowseApp)
 
 #include "test_browse_app.moc"

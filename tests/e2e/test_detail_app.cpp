@@ -11,6 +11,7 @@
 #include "support/local_server.h"
 #include "support/quick_items.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QGuiApplication>
 #include <QJSValue>
@@ -71,7 +72,7 @@ class TestDetailApp : public QObject
         QQuickItem *flick = inTop(QStringLiteral("detailFlickable"));
         const qreal y = item->mapToItem(flick->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y();
         flick->setProperty("contentY", std::max(0.0, y - 120));
-        QTest::qWait(50);
+        QVERIFY(QuickItems::settle(m_window));
     }
 
 private slots:
@@ -145,7 +146,7 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return sections->property("columns").toInt() == columns; }));
         QCOMPARE(sections->width(), width - 32.0);
         QVERIFY(TestEnv::waitFor([&] { return detailState()->hasCharacters(); }));
-        QTest::qWait(100);
+        QVERIFY(QuickItems::settle(m_window));
         const QStringList names{"detailTop", "detailFacts", "detailIntro", "detailLinks", "detailCharacters"};
         QSet<qreal> xs;
         for (const QString &name : names) {
@@ -206,7 +207,7 @@ private slots:
         QVERIFY(waitForTop(QStringLiteral("animeDetailPage")));
         AnimeDetailPageState *state = detailState();
         QVERIFY(TestEnv::waitFor([&] { return state->hasCharacters(); }));
-        QTest::qWait(50);
+        QVERIFY(QuickItems::settle(m_window));
         bool sawVoiced = false;
         bool sawSilent = false;
         while (true) {
@@ -226,7 +227,7 @@ private slots:
             const int page = state->currentPage();
             state->nextPage();
             QVERIFY(TestEnv::waitFor([&] { return state->currentPage() == page + 1; }));
-            QTest::qWait(50);
+            QVERIFY(QuickItems::settle(m_window));
         }
         QVERIFY(sawVoiced);
         QVERIFY2(sawSilent, "the demo title has a character without a voice actor");
@@ -295,12 +296,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestDetailApp test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestDetailApp)
 
 #include "test_detail_app.moc"

@@ -5,6 +5,7 @@
 #include "library/series_key.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,11 +126,5 @@ private:
     ServicesProcess m_services;
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestLibraryMatching test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestLibraryMatching)
 #include "test_library_matching.moc"

@@ -13,6 +13,7 @@
 #include "support/quick_items.h"
 #include "support/screenshots.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QAbstractItemModel>
 #include <QGuiApplication>
@@ -114,7 +115,7 @@ private slots:
         QMetaObject::invokeMethod(details, "tapped");
         QVERIFY(TestEnv::waitFor([&] { return isOpen(sheet("seriesSheet")); }));
         QCOMPARE(find("matchReason")->property("text").toString(), QStringLiteral("title 'Mori Shoujo' + season 2 \u2192 sequel of 29002"));
-        QTest::qWait(500);  // the cover arrives from the services
+        QVERIFY(QuickItems::imagesLoaded(m_window->contentItem()));  // the cover arrives from the services
         shoot("library-series-sheet");
     }
 
@@ -129,7 +130,7 @@ private slots:
         QVERIFY(find("matchToCandidate_29005"));
         QVERIFY(find("undoMatch")->isVisible());
         QCOMPARE(localState()->property("searching").toBool(), false);  // no search before the user asks
-        QTest::qWait(500);
+        QVERIFY(QuickItems::imagesLoaded(m_window->contentItem()));
         shoot("library-match-to");
     }
 
@@ -148,11 +149,5 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestLibraryScreens test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestLibraryScreens)
 #include "test_library_screens.moc"

@@ -14,6 +14,7 @@
 #include "support/local_server.h"
 #include "support/model_rows.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -287,11 +288,5 @@ private:
     QTemporaryDir m_stores;
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestLibrarySeasons test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestLibrarySeasons)
 #include "test_library_seasons.moc"

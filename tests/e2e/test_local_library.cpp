@@ -15,6 +15,7 @@
 #include "support/local_server.h"
 #include "support/model_rows.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 #include "support/url_catcher.h"
 
 #include <QDir>
@@ -399,12 +400,5 @@ private:
     std::unique_ptr<CatalogueClient> m_client;
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    TestLocalLibrary test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestLocalLibrary, .afterApp = [] { std::setlocale(LC_NUMERIC, "C"); })
 #include "test_local_library.moc"

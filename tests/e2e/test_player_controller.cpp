@@ -12,6 +12,7 @@
 #include "support/player_values.h"
 #include "support/test_env.h"
 #include "support/url_catcher.h"
+#include "support/test_main.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -1065,12 +1066,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestPlayerController test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestPlayerController)
 
 #include "test_player_controller.moc"

@@ -8,6 +8,7 @@
 #include "support/local_server.h"
 #include "support/session_bus.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -25,7 +26,6 @@
 // and the screensaver held off through a ScreenSaver service the test puts on its private bus.
 
 namespace {
-PrivateSessionBus *bus = nullptr;
 const QString kMpris = QStringLiteral("org.mpris.MediaPlayer2.ketra");
 const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
@@ -34,7 +34,7 @@ const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
 /// inside the process.
 QDBusConnection client()
 {
-    return QDBusConnection::connectToBus(bus->address(), QStringLiteral("test-client"));
+    return QDBusConnection::connectToBus(PrivateSessionBus::current()->address(), QStringLiteral("test-client"));
 }
 
 /// Calls `method` on `path` of `service` from the client connection while the event loop runs.
@@ -113,7 +113,7 @@ class TestPlayerDesktop : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(bus && bus->isRunning(), "no private session bus (dbus-daemon)");
+        QVERIFY2(PrivateSessionBus::current() && PrivateSessionBus::current()->isRunning(), "no private session bus (dbus-daemon)");
         previousHandler = qInstallMessageHandler(countLog);
         m_media = std::make_unique<ServicesProcess>();
         QVERIFY(m_media->isRunning());
@@ -266,7 +266,7 @@ private slots:
     void screensaverIsHeldOffWhilePlaying()
     {
         FakeScreenSaver saver;
-        QDBusConnection service = QDBusConnection::connectToBus(bus->address(), QStringLiteral("screensaver"));
+        QDBusConnection service = QDBusConnection::connectToBus(PrivateSessionBus::current()->address(), QStringLiteral("screensaver"));
         QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver, QDBusConnection::ExportAllSlots));
         QVERIFY(service.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
         {
@@ -313,7 +313,14 @@ private slots:
             state->player()->setPaused(paused);
             QVERIFY(TestEnv::waitFor([&] { return state->player()->paused() == paused; }));
         }
-        QTest::qWait(300);
+        // A call of the test's own to the absent screensaver, on the same connection after the
+        // inhibitor's last: the bus answers in order, so theirs have all been handled by then.
+        QDBusPendingCallWatcher last(QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("Inhibit"))));
+        QSignalSpy answered(&last, &QDBusPendingCallWatcher::finished);
+        QVERIFY(answered.wait());
+        QVERIFY(last.isError());
         QCOMPARE(screenSaverLogLines(), 1);
         QVERIFY(!inhibitor.inhibited());
     }
@@ -329,16 +336,6 @@ private:
     QList<QVariantMap> m_changes;
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    PrivateSessionBus privateBus;
-    bus = &privateBus;
-    TestPlayerDesktop test;
-    const int status = QTest::qExec(&test, argc, argv);
-    bus = nullptr;
-    return status;
-}
+KETRA_TEST_MAIN(TestPlayerDesktop, .sessionBus = true)
 
 #include "test_player_desktop.moc"

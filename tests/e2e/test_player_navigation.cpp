@@ -5,6 +5,7 @@
 #include "support/headless_player.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -38,6 +39,14 @@ class TestPlayerNavigation : public QObject
     static bool playingEpisode(PlayerPageState &state, int number) { return HeadlessPlayer::playingEpisode(state, number); }
 
     static bool playToEnd(PlayerPageState &state) { return HeadlessPlayer::playToEnd(state); }
+    /// A count-down second when the test runs through a whole count-down.
+    static constexpr std::chrono::milliseconds kShortSecond{20};
+    /// Waits until the stream of `state` has played on to `seconds`: real time (far longer than a
+    /// count-down of short seconds) in which a stray count-down would have ended.
+    static bool playsOnTo(PlayerPageState &state, double seconds)
+    {
+        return TestEnv::waitFor([&] { return state.player()->position() >= seconds; });
+    }
 
 private slots:
     void initTestCase()
@@ -113,13 +122,14 @@ private slots:
         state->player()->setVolume(40);
         state->player()->setSpeed(1.5);
         QVERIFY(TestEnv::waitFor([&] { return state->player()->volume() == 40 && state->player()->speed() == 1.5; }));
-        QSignalSpy ticks(state->follower()->countdown(), &NextEpisodeCountdown::changed);
+        NextEpisodeCountdown *countdown = state->follower()->countdown();
+        countdown->setTickInterval(kShortSecond);
+        QList<int> shown;
+        connect(countdown, &NextEpisodeCountdown::changed, countdown, [&] { shown << countdown->secondsLeft(); });
         QVERIFY(playToEnd(*state));
-        QVERIFY(state->follower()->countdown()->active());
-        QCOMPARE(state->follower()->countdown()->secondsLeft(), 5);
-        QVERIFY(!state->follower()->finished());
         QVERIFY(playingEpisode(*state, 2));
-        QCOMPARE(ticks.count(), 5 + 1);  // 5, 4, 3, 2, 1 and the end
+        QVERIFY(!state->follower()->finished());
+        QCOMPARE(shown, (QList<int>{5, 4, 3, 2, 1, 0}));  // 0: the end
         QVERIFY(!state->follower()->countdown()->active());
         QCOMPARE(state->player()->volume(), 40.0);
         QCOMPARE(state->player()->speed(), 1.5);
@@ -131,14 +141,21 @@ private slots:
         const auto state = open(1);
         QVERIFY(playingEpisode(*state, 1));
         QVERIFY(playToEnd(*state));
-        QVERIFY(state->follower()->countdown()->active());
-        state->follower()->countdown()->cancel();
-        QTest::qWait(6000);
+        NextEpisodeCountdown *countdown = state->follower()->countdown();
+        QSignalSpy elapsed(countdown, &NextEpisodeCountdown::elapsed);
+        QVERIFY(countdown->active());
+        countdown->cancel();
+        countdown->setTickInterval(kShortSecond);  // a timer left running would now end at once
+        // A seek back plays on for longer than a whole count-down; nothing of the cancelled one follows.
+        state->player()->seekTo(1);
+        state->player()->setPaused(false);
+        QVERIFY(TestEnv::waitFor([&] { return !state->player()->ended(); }));
+        QVERIFY(playsOnTo(*state, 1.3));
+        QCOMPARE(elapsed.count(), 0);
         QCOMPARE(state->chooser()->currentEpisodeNumber(), 1);
         QVERIFY(!state->follower()->finished());
-        // A seek back and a second end count down again; "Play now" goes at once.
-        state->player()->seekTo(1);
-        QVERIFY(TestEnv::waitFor([&] { return !state->player()->ended(); }));
+        // A second end counts down again; "Play now" goes at once.
+        countdown->setTickInterval(std::chrono::seconds(1));
         QVERIFY(playToEnd(*state));
         QVERIFY(state->follower()->countdown()->active());
         state->follower()->playNext();
@@ -152,9 +169,14 @@ private slots:
         QVERIFY(playingEpisode(*state, 1));
         QVERIFY(playToEnd(*state));
         QVERIFY(state->follower()->countdown()->active());
+        NextEpisodeCountdown *countdown = state->follower()->countdown();
+        QSignalSpy elapsed(countdown, &NextEpisodeCountdown::elapsed);
         state->player()->seekTo(2);
-        QVERIFY(TestEnv::waitFor([&] { return !state->follower()->countdown()->active(); }));
-        QTest::qWait(5500);
+        QVERIFY(TestEnv::waitFor([&] { return !countdown->active(); }));
+        countdown->setTickInterval(kShortSecond);  // a timer left running would now end at once
+        state->player()->setPaused(false);
+        QVERIFY(playsOnTo(*state, 2.3));
+        QCOMPARE(elapsed.count(), 0);
         QCOMPARE(state->chooser()->currentEpisodeNumber(), 1);
     }
 
@@ -164,7 +186,9 @@ private slots:
         const auto state = open(1);
         QVERIFY(playingEpisode(*state, 1));
         QVERIFY(playToEnd(*state));
-        QTest::qWait(300);
+        // The follower answers an end as the player reports it (the count-down test sees it at
+        // once); anything it queued has run after this.
+        QVERIFY(TestEnv::settle());
         QVERIFY(!state->follower()->countdown()->active());
         QVERIFY(!state->follower()->finished());
         QVERIFY(state->showsPlayer());
@@ -233,11 +257,16 @@ private slots:
         QVERIFY(controls.handleKey(Qt::Key_Comma, player));
         QVERIFY(TestEnv::waitFor([&] { return player->position() < stepped - 0.01; }));
         QVERIFY(player->paused());
+        // The keypad's "." steps as well.
+        const double back = player->position();
+        QVERIFY(controls.handleKey(Qt::Key_Period, player, Qt::KeypadModifier));
+        QVERIFY(TestEnv::waitFor([&] { return player->position() > back + 0.01; }));
+        QVERIFY(player->paused());
         // While playing, "." is taken but does not stop the stream.
         player->setPaused(false);
         QVERIFY(TestEnv::waitFor([&] { return !player->paused(); }));
         QVERIFY(controls.handleKey(Qt::Key_Period, player));
-        QTest::qWait(300);
+        QVERIFY(playsOnTo(*state, player->position() + 0.3));  // a frame step would have stopped it
         QVERIFY(!player->paused());
     }
 
@@ -279,12 +308,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestPlayerNavigation test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestPlayerNavigation)
 
 #include "test_player_navigation.moc"

@@ -9,6 +9,7 @@
 #include "support/player_services.h"
 #include "support/player_values.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -242,12 +243,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestPlayerServices test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestPlayerServices)
 
 #include "test_player_services.moc"

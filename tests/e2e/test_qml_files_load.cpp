@@ -8,6 +8,7 @@
 #include "support/quick_items.h"
 #include "support/screenshots.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDirIterator>
 #include <QGuiApplication>
@@ -97,12 +98,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestQmlFilesLoad test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestQmlFilesLoad)
 
 #include "test_qml_files_load.moc"

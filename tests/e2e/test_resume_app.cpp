@@ -10,6 +10,7 @@
 #include "core/preferences.h"
 #include "core/toast.h"
 #include "pages/continue_watching_model.h"
+#include "playback/episode_follower.h"
 #include "playback/player_page_state.h"
 #include "playback/position_store.h"
 #include "playback/position_tracker.h"
@@ -19,6 +20,7 @@
 #include "support/player_values.h"
 #include "support/secret_service.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -252,18 +254,20 @@ private slots:
 
     void watchedEpisodeMovesTheAccountsProgress()
     {
-        QCoro::waitFor(initInstances());  // wires the player's reports to the account
+        QCoro::waitFor(initInstances());
         AnilistAccount *account = AnilistAccount::instance();
         m_http->send(QStringLiteral("/test/anilist/list?count=0"));
         const QByteArray token = m_http->send(QStringLiteral("/test/anilist/token")).body;
         const auto signedIn = TestEnv::run(account->adoptToken(QString::fromUtf8(token)));
         QVERIFY(std::holds_alternative<bool>(signedIn) && std::get<bool>(signedIn));
         const int mediaId = title(3)[u"id"].toInt();
-        QSignalSpy reports(PositionStore::instance(), &PositionStore::episodeWatched);
         QSignalSpy toasts(Toasts::instance(), &Toasts::primaryRequested);
         m_services->clearLog();
 
         auto state = HeadlessPlayer::start(title(3));
+        QSignalSpy reports(state->follower(), &EpisodeFollower::episodeWatched);
+        // As the player page wires its follower to the account.
+        connect(state->follower(), &EpisodeFollower::episodeWatched, account, &AnilistAccount::episodeWatched);
         QVERIFY(playing(*state));
         const double duration = state->player()->duration();
         state->player()->seekTo(duration * 0.9);
@@ -272,8 +276,8 @@ private slots:
         state->player()->seekTo(1);
         QVERIFY(TestEnv::waitFor([&] { return state->player()->position() < 3; }));
         state->player()->seekTo(duration * 0.92);
+        // The tracker reads each position as the player reports it, so it has seen this one.
         QVERIFY(reaches(*state, duration * 0.92));
-        QTest::qWait(300);
         QCOMPARE(reports.size(), 1);
         QCOMPARE(reports.first().at(0).toInt(), mediaId);
         QCOMPARE(reports.first().at(1).toInt(), 1);
@@ -291,11 +295,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsSet(kChildEnv))
-        return playUntilKilled(argc, argv);
-    return execWithKeyring<TestResumeApp>(argc, argv);
-}
+KETRA_TEST_MAIN(TestResumeApp, .keyring = true, .childVariable = kChildEnv, .child = playUntilKilled)
 
 #include "test_resume_app.moc"

@@ -1,6 +1,7 @@
 // One app per user: later starts of the real binary hand their arguments to the running one and
 // end with status 0, whatever they carry; a socket left by a killed run is replaced.
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -137,12 +138,6 @@ private:
     std::unique_ptr<AppProcess> m_first;
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestSingleApp test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestSingleApp)
 
 #include "test_single_app.moc"

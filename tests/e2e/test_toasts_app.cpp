@@ -4,6 +4,7 @@
 #include "support/app_window.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -163,12 +164,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestToastsApp test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestToastsApp)
 
 #include "test_toasts_app.moc"

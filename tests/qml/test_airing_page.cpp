@@ -6,6 +6,7 @@
 #include "support/local_server.h"
 #include "support/quick_items.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDate>
 #include <QGuiApplication>
@@ -237,12 +238,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestAiringPage test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestAiringPage)
 
 #include "test_airing_page.moc"

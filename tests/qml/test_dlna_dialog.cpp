@@ -5,12 +5,11 @@
 #include "cast/dlna_manager.h"
 #include "core/app_config.h"
 #include "core/instances.h"
-#include "core/theme_manager.h"
-#include "core/theme_state.h"
 #include "support/fake_renderer.h"
+#include "support/screenshots.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QQmlApplicationEngine>
@@ -174,19 +173,14 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return renderer.requestsOf(QStringLiteral("Play")).size() == 1; }));
         QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("dlnaSelectedMark")).size() == 1; }));
 
-        const QString shots = qEnvironmentVariable("KETRA_SCREENSHOT_DIR");
-        if (!shots.isEmpty()) {
-            QTest::qWait(300);
-            QVERIFY(window->grabWindow().save(QDir(shots).filePath(QStringLiteral("dlna-dialog.png"))));
-        }
+        QVERIFY(Screenshots::saveWindow(window, QStringLiteral("dlna-dialog")));
 
         // The refresh button gives way to the ring until the refresh has listed the devices.
         click(window, visibleNamed(window, QStringLiteral("dlnaRefreshButton")).first());
         QVERIFY2(state->searching(), "the refresh click did not reach the button");
         QCOMPARE(visibleNamed(window, QStringLiteral("dlnaSearchRing")).size(), 1);
         QVERIFY(visibleNamed(window, QStringLiteral("dlnaRefreshButton")).isEmpty());
-        if (!shots.isEmpty())
-            QVERIFY(window->grabWindow().save(QDir(shots).filePath(QStringLiteral("dlna-dialog-refresh.png"))));
+        QVERIFY(Screenshots::save(window->grabWindow(), QStringLiteral("dlna-dialog-refresh")));  // at once: the ring turns
         QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("dlnaRefreshButton")).size() == 1; }));
         QCOMPARE(visibleNamed(window, QStringLiteral("dlnaDeviceRow")).size(), 2);
 
@@ -252,26 +246,13 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("castNotice")).size() == 1; }));
         QCOMPARE(visibleNamed(window, QStringLiteral("castNotice")).first()->property("text").toString(),
                  QStringLiteral("The device accepted the video but is not playing it"));
-        const QString shots = qEnvironmentVariable("KETRA_SCREENSHOT_DIR");
-        if (!shots.isEmpty()) {
-            QTest::qWait(300);
-            QVERIFY(window->grabWindow().save(QDir(shots).filePath(QStringLiteral("cast-bar-stalled-light.png"))));
-        }
+        QVERIFY(Screenshots::saveWindow(window, QStringLiteral("cast-bar-stalled-light")));
         renderer.setAdvancing(true);
         click(window, visibleNamed(window, QStringLiteral("castAnother")).first());
         QVERIFY(TestEnv::waitFor([&] { return renderer.currentUri() == QLatin1String("http://127.0.0.1:8947/media/demo.mp4"); }));
         QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("castNotice")).isEmpty(); }));
         QVERIFY(TestEnv::waitFor([&] { return remote->position() >= 3; }));
-        if (!shots.isEmpty()) {
-            ThemeManager::setIsDark(true);
-            ThemeState::instance()->reload();
-            QTest::qWait(500);
-            QVERIFY(window->grabWindow().save(QDir(shots).filePath(QStringLiteral("cast-bar-playing-dark.png"))));
-            ThemeManager::setIsDark(false);
-            ThemeState::instance()->reload();
-            QTest::qWait(500);
-            QVERIFY(window->grabWindow().save(QDir(shots).filePath(QStringLiteral("cast-bar-playing-light.png"))));
-        }
+        QVERIFY(Screenshots::saveBothThemes(window, QStringLiteral("cast-bar-playing")));
 
         click(window, visibleNamed(window, QStringLiteral("castPlayPause")).first());
         QVERIFY(TestEnv::waitFor([&] { return renderer.transportState() == QLatin1String("PAUSED_PLAYBACK"); }));
@@ -285,13 +266,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    Instances::init();
-    TestDlnaDialog test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestDlnaDialog, .afterApp = [] { Instances::init(); })
 
 #include "test_dlna_dialog.moc"

@@ -3,6 +3,7 @@
 #include "playback/mpv_software_item.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -247,13 +248,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    TestEnv::useDisplayGraphics();
-    QGuiApplication app(argc, argv);
-    TestMpvRenderItems test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestMpvRenderItems, .displayGraphics = true)
 
 #include "test_mpv_render_items.moc"

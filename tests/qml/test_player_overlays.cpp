@@ -9,6 +9,7 @@
 #include "support/player_screen.h"
 #include "support/screenshots.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -298,17 +299,11 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    TestEnv::useDisplayGraphics();
-    QGuiApplication app(argc, argv);
+KETRA_TEST_MAIN(TestPlayerOverlays, .displayGraphics = true, .afterApp = [] {
     QQuickStyle::setStyle(QStringLiteral("Basic"));  // as the application sets it
     // Mesa unloads its software driver when the last GL context goes; its few blocks then show
     // in the leak report at exit without a library name to suppress them by.
     dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
-    TestPlayerOverlays test;
-    return QTest::qExec(&test, argc, argv);
-}
+})
 
 #include "test_player_overlays.moc"

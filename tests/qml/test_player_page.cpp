@@ -10,6 +10,7 @@
 #include "support/player_screen.h"
 #include "support/quick_items.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 #include "support/url_catcher.h"
 
 #include <QDesktopServices>
@@ -175,7 +176,7 @@ private slots:
         const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
         QTest::mouseDClick(&screen.window, Qt::LeftButton, {}, centre);
         QVERIFY(TestEnv::waitFor([&] { return screen.controls()->fullScreen(); }));
-        QTest::qWait(interval + 200);
+        QVERIFY(!screen.controls()->clickPending());  // the first click's wait was stopped: it never toggles
         QVERIFY(!player->paused());
         // A single click plays and pauses, once the interval has shown that no second click comes.
         QTest::mouseClick(&screen.window, Qt::LeftButton, {}, centre, interval + 100);
@@ -258,14 +259,9 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
+KETRA_TEST_MAIN(TestPlayerPage, .beforeApp = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
-    TestPlayerPage test;
-    return QTest::qExec(&test, argc, argv);
-}
+})
 
 #include "test_player_page.moc"

@@ -2,6 +2,7 @@
 #include "support/quick_items.h"
 #include "support/test_env.h"
 #include "support/url_catcher.h"
+#include "support/test_main.h"
 #include "widgets/pending_load.h"
 #include "widgets/scalable_tap_rule.h"
 
@@ -339,12 +340,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestWidgets test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestWidgets)
 
 #include "test_widgets.moc"

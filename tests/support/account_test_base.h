@@ -12,7 +12,7 @@ class AnilistAccount;
 
 /// What the account tests stand on: ketra-services, settings that send the AniList sign-in to
 /// them, the process-wide instances, and the account, whose browser is caught in `m_browserAt`
-/// instead of opened. A test class derives from it beside QObject and runs by `execWithKeyring`.
+/// instead of opened. A test class derives from it beside QObject and runs by `KETRA_TEST_MAIN` with `.keyring = true`.
 class AccountTestBase
 {
 protected:

@@ -17,6 +17,13 @@ void setDark(bool dark)
     const QColor target = ThemeManager::getThemeData(dark).pageBackground;
     TestEnv::waitFor([&target] { return ThemeState::instance()->pageBackground() == target; }, 5000);
 }
+
+/// Items that follow a colour with an animation of their own (tap targets) lag the theme by a
+/// fifth of a second and say nothing when done. Only pictures depend on this wait, no check does.
+void letColoursSettle()
+{
+    QTest::qWait(300);
+}
 }
 
 bool Screenshots::wanted()
@@ -36,11 +43,17 @@ bool Screenshots::saveBothThemes(QQuickWindow *window, const QString &name)
     bool saved = true;
     for (bool dark : {false, true}) {
         setDark(dark);
-        // Items that follow a colour with an animation of their own (tap targets) lag the theme
-        // by a fifth of a second. Only the picture depends on this wait, no check does.
-        QTest::qWait(300);
+        letColoursSettle();
         saved &= save(window->grabWindow(), name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
     }
     setDark(false);
     return saved;
+}
+
+bool Screenshots::saveWindow(QQuickWindow *window, const QString &name)
+{
+    if (!wanted())
+        return true;
+    letColoursSettle();
+    return save(window->grabWindow(), name);
 }

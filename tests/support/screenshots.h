@@ -13,4 +13,6 @@ bool save(const QImage &picture, const QString &name);
 /// Saves `window` in the light theme as NAME-light.png and in the dark one as NAME-dark.png,
 /// then puts the light theme back.
 bool saveBothThemes(QQuickWindow *window, const QString &name);
+/// Saves `window` as NAME.png in the theme in force, once its colour animations have run.
+bool saveWindow(QQuickWindow *window, const QString &name);
 }

@@ -1,12 +1,7 @@
 #pragma once
-#include <QGuiApplication>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
-#include <QTest>
-#include <optional>
-
-#include "support/test_env.h"
 
 /// A real Secret Service for a test: a private D-Bus session bus and gnome-keyring-daemon,
 /// unlocked, in their own temporary home. The process's DBUS_SESSION_BUS_ADDRESS points at it.
@@ -29,17 +24,3 @@ private:
     QString m_address;
     static inline PrivateSecretService *s_current = nullptr;
 };
-
-/// Runs the QtTest class `Test` in isolated directories with a private Secret Service made before
-/// the application object (none when `withKeyring` is false), as `PrivateSecretService::current()`.
-template<typename Test>
-int execWithKeyring(int argc, char **argv, bool withKeyring = true)
-{
-    TestEnv::isolate();
-    std::optional<PrivateSecretService> service;
-    if (withKeyring)
-        service.emplace();
-    QGuiApplication app(argc, argv);
-    Test test;
-    return QTest::qExec(&test, argc, argv);
-}

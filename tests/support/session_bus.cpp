@@ -2,6 +2,7 @@
 
 PrivateSessionBus::PrivateSessionBus()
 {
+    s_current = this;
     m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     if (!m_daemon.waitForStarted() || !m_daemon.waitForReadyRead(10000)) {
         qWarning("dbus-daemon did not start: %s", qPrintable(m_daemon.errorString()));
@@ -13,6 +14,8 @@ PrivateSessionBus::PrivateSessionBus()
 
 PrivateSessionBus::~PrivateSessionBus()
 {
+    if (s_current == this)
+        s_current = nullptr;
     if (m_daemon.state() == QProcess::NotRunning)
         return;
     m_daemon.terminate();

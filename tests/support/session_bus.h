@@ -12,8 +12,11 @@ public:
     ~PrivateSessionBus();
     [[nodiscard]] bool isRunning() const { return !m_address.isEmpty(); }
     [[nodiscard]] QString address() const { return m_address; }
+    /// The one this process made last and still holds (null when none).
+    [[nodiscard]] static PrivateSessionBus *current() { return s_current; }
 
 private:
     QProcess m_daemon;
     QString m_address;
+    static inline PrivateSessionBus *s_current = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 void TestEnv::isolate()
 {
@@ -61,6 +62,15 @@ bool TestEnv::waitFor(const std::function<bool()> &condition, int timeoutMs)
         QThread::msleep(2);
     }
     return true;
+}
+
+bool TestEnv::settle(int timeoutMs)
+{
+    // Queued the same way, it runs after them; the context drops it should the wait end first.
+    QObject context;
+    bool reached = false;
+    QTimer::singleShot(0, &context, [&reached] { reached = true; });
+    return waitFor([&reached] { return reached; }, timeoutMs);
 }
 
 void TestEnv::useDisplayGraphics()

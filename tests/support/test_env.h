@@ -66,4 +66,7 @@ QJsonObject settingsFor(const QString &baseUrl);
 void writeFile(const QString &path, const QByteArray &content = {});
 /// Waits for `condition` while running the event loop; false after `timeoutMs`.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000);
+/// Runs the event loop until what was queued for a later turn before this call (zero timers,
+/// queued calls) has run; false when it did not within `timeoutMs`.
+bool settle(int timeoutMs = 10000);
 }

@@ -12,6 +12,7 @@
 #include "support/catalogue_answers.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 #include "widgets/carousel_rule.h"
 
 #include <QFile>
@@ -490,12 +491,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestAiringSchedule test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestAiringSchedule)
 
 #include "test_airing_schedule.moc"

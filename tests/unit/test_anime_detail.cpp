@@ -13,6 +13,7 @@
 #include "support/local_server.h"
 #include "support/model_rows.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 #include "widgets/card_grid_rule.h"
 #include "widgets/waterfall_layout.h"
 
@@ -567,12 +568,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestAnimeDetail test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestAnimeDetail)
 
 #include "test_anime_detail.moc"

@@ -3,6 +3,7 @@
 #include "app/app_links.h"
 #include "core/toast.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -162,12 +163,6 @@ private:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestAppLinks test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestAppLinks)
 
 #include "test_app_links.moc"

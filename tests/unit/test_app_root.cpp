@@ -13,6 +13,7 @@
 #include "core/toast.h"
 #include "net/launchers.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -342,17 +343,16 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
+// The child the crash test starts: a coroutine that throws, left to the application's handler.
+int throwInChild(int argc, char **argv)
 {
     TestEnv::isolate();
     QGuiApplication app(argc, argv);
-    if (qEnvironmentVariable("KETRA_TEST_CHILD") == QLatin1String("throw")) {
-        spawn(failLater());
-        QTimer::singleShot(200, &app, &QCoreApplication::quit);
-        return app.exec();
-    }
-    TestAppRoot test;
-    return QTest::qExec(&test, argc, argv);
+    spawn(failLater());
+    QTimer::singleShot(200, &app, &QCoreApplication::quit);
+    return app.exec();
 }
+
+KETRA_TEST_MAIN(TestAppRoot, .childVariable = "KETRA_TEST_CHILD", .child = throwInChild)
 
 #include "test_app_root.moc"

@@ -9,6 +9,7 @@
 #include "support/app_records.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -306,7 +307,7 @@ private slots:
         QSignalSpy seasonTop(&seasonPage, &SeasonPageState::scrollToTopRequested);
         Instances::eventBus()->fireMainButtonNavDoubleClickToTop(stack);
         QCOMPARE(homeTop.count(), 0);  // delivered in a later turn of the event loop
-        QTest::qWait(20);
+        QVERIFY(TestEnv::settle());
         QCOMPARE(homeTop.count(), home ? 1 : 0);
         QCOMPARE(seasonTop.count(), season ? 1 : 0);
     }
@@ -416,12 +417,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestBrowsePages test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestBrowsePages)
 
 #include "test_browse_pages.moc"

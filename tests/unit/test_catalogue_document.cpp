@@ -1,5 +1,7 @@
 #include "graphql/graphql.h"
 
+#include "support/test_main.h"
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -193,11 +195,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    TestCatalogueDocument test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestCatalogueDocument, .coreOnly = true)
 
 #include "test_catalogue_document.moc"

@@ -7,6 +7,7 @@
 #include "library/library_matcher.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -250,12 +251,6 @@ private:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestCatalogueQueries test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestCatalogueQueries)
 
 #include "test_catalogue_queries.moc"

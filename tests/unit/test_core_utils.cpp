@@ -4,6 +4,7 @@
 #include "core/refresh_rate.h"
 #include "core/version_text.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -92,12 +93,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QCoreApplication app(argc, argv);
-    TestCoreUtils test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestCoreUtils, .coreOnly = true)
 
 #include "test_core_utils.moc"

@@ -6,6 +6,7 @@
 #include "core/toast.h"
 #include "support/fake_renderer.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -415,12 +416,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QCoreApplication app(argc, argv);
-    TestDlnaFragmentState test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestDlnaFragmentState, .coreOnly = true)
 
 #include "test_dlna_fragment_state.moc"

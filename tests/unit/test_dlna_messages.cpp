@@ -6,6 +6,7 @@
 #include "cast/ssdp_message.h"
 #include "support/fake_renderer.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -391,12 +392,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QCoreApplication app(argc, argv);
-    TestDlnaMessages test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestDlnaMessages, .coreOnly = true)
 
 #include "test_dlna_messages.moc"

@@ -11,6 +11,7 @@
 #include "core/toast.h"
 #include "support/fake_renderer.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -418,7 +419,8 @@ private slots:
         // The untried stream the device lists comes next: the MP4, not the current HLS.
         QVERIFY(TestEnv::waitFor([&] { return remote.sentType() == QLatin1String("video/mp4") && remote.playing(); }));
         QCOMPARE(renderer.currentUri(), kMp4.url);
-        QTest::qWait(600);  // longer than the stall time: the position moves now
+        // The device moves a second per poll: ten polls, 50 ms apart, span more than the 400 ms stall time.
+        QVERIFY(TestEnv::waitFor([&] { return remote.position() >= 10; }));
         QVERIFY(!remote.stalled());
         QVERIFY(remote.position() > 0);
         // The device, stuck playing the first address, was stopped before it was given the next.
@@ -477,12 +479,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QCoreApplication app(argc, argv);
-    TestDlnaRemote test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestDlnaRemote, .coreOnly = true)
 
 #include "test_dlna_remote.moc"

@@ -3,6 +3,7 @@
 #include "core/toast.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -182,12 +183,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestEpisodeApi test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestEpisodeApi)
 
 #include "test_episode_api.moc"

@@ -3,6 +3,7 @@
 #include "playback/episode_chooser.h"
 #include "support/player_services.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -172,12 +173,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QCoreApplication app(argc, argv);
-    TestEpisodeChooser test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestEpisodeChooser, .coreOnly = true)
 
 #include "test_episode_chooser.moc"

@@ -3,6 +3,7 @@
 #include "core/instances.h"
 #include "core/preferences.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -183,12 +184,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QCoreApplication app(argc, argv);
-    TestHistoryService test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestHistoryService, .coreOnly = true)
 
 #include "test_history_service.moc"

@@ -3,6 +3,7 @@
 #include "support/local_server.h"
 #include "support/raw_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroNetworkReply>
@@ -99,12 +100,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestImageCache test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestImageCache)
 
 #include "test_image_cache.moc"

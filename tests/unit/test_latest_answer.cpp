@@ -1,6 +1,7 @@
 #include "core/guard.h"
 #include "core/latest_answer.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -133,12 +134,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QCoreApplication app(argc, argv);
-    TestLatestAnswer test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestLatestAnswer, .coreOnly = true)
 
 #include "test_latest_answer.moc"

@@ -3,6 +3,7 @@
 #include "net/launchers.h"
 #include "core/toast.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -193,14 +194,9 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
+KETRA_TEST_MAIN(TestLaunchers, .beforeApp = [] {
     qputenv("TMPDIR", (qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/../tmp")).toUtf8());
     QDir().mkpath(qEnvironmentVariable("TMPDIR"));
-    QGuiApplication app(argc, argv);
-    TestLaunchers test;
-    return QTest::qExec(&test, argc, argv);
-}
+})
 
 #include "test_launchers.moc"

@@ -3,6 +3,7 @@
 #include "library/library_series_model.h"
 #include "library/series_key.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -283,11 +284,5 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestLibraryScan test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestLibraryScan)
 #include "test_library_scan.moc"

@@ -12,6 +12,7 @@
 #include "support/services_http.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -292,12 +293,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestListChanges test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestListChanges)
 
 #include "test_list_changes.moc"

@@ -2,6 +2,8 @@
 #include "core/media_record.h"
 #include "core/records_view.h"
 
+#include "support/test_main.h"
+
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QQmlComponent>
@@ -190,11 +192,6 @@ QtObject {
     }
 };
 
-int main(int argc, char **argv)
-{
-    QGuiApplication app(argc, argv);
-    TestMediaFields test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestMediaFields)
 
 #include "test_media_fields.moc"

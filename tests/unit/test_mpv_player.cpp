@@ -4,6 +4,7 @@
 #include "playback/webvtt_parser.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -357,12 +358,6 @@ private:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestMpvPlayer test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestMpvPlayer)
 
 #include "test_mpv_player.moc"

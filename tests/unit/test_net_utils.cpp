@@ -3,6 +3,7 @@
 #include "core/toast.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
@@ -150,12 +151,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestNetUtils test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestNetUtils)
 
 #include "test_net_utils.moc"

@@ -5,6 +5,7 @@
 #include "core/sqlite_file.h"
 #include "core/toast.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -132,8 +133,10 @@ private slots:
         SqliteFile::close("c");
 
         QVERIFY(TestEnv::waitFor([&] { return notices.count() == 2; }));
-        QTest::qWait(3 * int(Toasts::noticeGap.count()));  // nothing more comes
-        QCOMPARE(notices.count(), 2);
+        // Notices come in turn: one said now follows whatever else was waiting.
+        showNotice(QStringLiteral("the last"));
+        QVERIFY(TestEnv::waitFor([&] { return notices.count() == 3; }));
+        QCOMPARE(notices.at(2).first().toString(), QStringLiteral("the last"));
         const QString movedAside = notices.at(0).first().toString();
         QVERIFY2(movedAside.startsWith(QStringLiteral("Your things could not be read; the file was kept as ") + path + ".broken-"),
                  qPrintable(movedAside));
@@ -141,12 +144,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestNotices test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestNotices)
 
 #include "test_notices.moc"

@@ -1,72 +1,98 @@
+#include "playback/mpv_player.h"
 #include "playback/player_controls_state.h"
 #include "playback/player_keys.h"
 #include "playback/selector_model.h"
+#include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QGuiApplication>
 #include <QSet>
 #include <QTest>
+#include <cmath>
+#include <memory>
 
-// The player's key map: what each key means, the overlay that lists it, and the keys that need
-// no stream (overlay, mini player, full screen).
-
-Q_DECLARE_METATYPE(PlayerAction)
+// The player's keys: what each does to a playing stream and to the controls, the overlay that
+// lists them, and the keys that need no stream (overlay, mini player, full screen). The subtitle
+// and audio keys act through the tracks (test_player_services), the episode, frame and picture
+// keys (the keypad's "." too) through a page state (test_player_navigation), where frames are decoded.
 
 class TestPlayerKeys : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<ServicesProcess> m_services;
+    std::unique_ptr<MpvPlayer> m_player;
+
 private slots:
-    void everyKeyMeansItsAction_data()
+    void initTestCase()
     {
-        using A = PlayerAction;
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("modifiers");
-        QTest::addColumn<PlayerAction>("action");
-        const auto row = [](const char *name, int key, int modifiers, PlayerAction action) {
-            QTest::newRow(name) << key << modifiers << action;
-        };
-        const int shift = Qt::ShiftModifier;
-        row("Space", Qt::Key_Space, 0, A::PlayPause);
-        row("k", Qt::Key_K, 0, A::PlayPause);
-        row("Left", Qt::Key_Left, 0, A::SeekBack);
-        row("Right", Qt::Key_Right, 0, A::SeekForward);
-        row("Up", Qt::Key_Up, 0, A::VolumeUp);
-        row("Down", Qt::Key_Down, 0, A::VolumeDown);
-        row("m", Qt::Key_M, 0, A::Mute);
-        row("f", Qt::Key_F, 0, A::FullScreen);
-        row("Esc", Qt::Key_Escape, 0, A::LeaveFullScreen);
-        row("Shift+P", Qt::Key_P, shift, A::PreviousEpisode);
-        row("<", Qt::Key_Less, shift, A::PreviousEpisode);
-        row("Shift+N", Qt::Key_N, shift, A::NextEpisode);
-        row(">", Qt::Key_Greater, shift, A::NextEpisode);
-        row("[", Qt::Key_BracketLeft, 0, A::Slower);
-        row("]", Qt::Key_BracketRight, 0, A::Faster);
-        row("Backspace", Qt::Key_Backspace, 0, A::NormalSpeed);
-        row(",", Qt::Key_Comma, 0, A::FrameBack);
-        row(".", Qt::Key_Period, 0, A::FrameForward);
-        row("s", Qt::Key_S, 0, A::SaveFrame);
-        row("#", Qt::Key_NumberSign, shift, A::CycleAudio);
-        row("j", Qt::Key_J, 0, A::CycleSubtitle);
-        row("v", Qt::Key_V, 0, A::ToggleSubtitles);
-        row("z", Qt::Key_Z, 0, A::SubtitleEarlier);
-        row("x", Qt::Key_X, 0, A::SubtitleLater);
-        row("Shift+Z", Qt::Key_Z, shift, A::SubtitleSmaller);
-        row("Shift+X", Qt::Key_X, shift, A::SubtitleLarger);
-        row("Ctrl+M", Qt::Key_M, int(Qt::ControlModifier), A::MiniPlayer);
-        row("?", Qt::Key_Question, shift, A::ShowKeys);
-        row("F1", Qt::Key_F1, 0, A::ShowKeys);
-        row("keypad .", Qt::Key_Period, int(Qt::KeypadModifier), A::FrameForward);
+        m_services = std::make_unique<ServicesProcess>();
+        QVERIFY(m_services->isRunning());
+        m_player = std::make_unique<MpvPlayer>(m_services->baseUrl() + QStringLiteral("/media/demo.mp4"), QString(), MpvPlayer::Output::Null);
+        QVERIFY(TestEnv::waitFor([&] { return m_player->opened() && m_player->duration() > 20; }, 20000));
     }
 
-    void everyKeyMeansItsAction()
+    void cleanupTestCase()
+    {
+        m_player.reset();
+        m_services.reset();
+    }
+
+    // Each row starts from a paused stream at 10 s, volume 50, speed 1.5, sound on, full screen,
+    // and states the one thing the key moves: a player's or the controls' property, in a range.
+    void keysActOnThePlayerAndTheControls_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        const auto row = [](const char *name, int key, int modifiers, const char *property, double low, double high) {
+            QTest::newRow(name) << key << modifiers << QString::fromLatin1(property) << low << high;
+        };
+        const int shift = Qt::ShiftModifier;
+        row("Space plays", Qt::Key_Space, 0, "paused", 0, 0);
+        row("k plays", Qt::Key_K, 0, "paused", 0, 0);
+        // A relative seek lands on a key frame near the 5 s step.
+        row("Left goes back 5 s", Qt::Key_Left, 0, "position", 3, 7.5);
+        row("Right goes on 5 s", Qt::Key_Right, 0, "position", 12.5, 17);
+        row("Up is louder", Qt::Key_Up, 0, "volume", 55, 55);
+        row("Down is quieter", Qt::Key_Down, 0, "volume", 45, 45);
+        row("m mutes", Qt::Key_M, 0, "muted", 1, 1);
+        row("] is faster", Qt::Key_BracketRight, 0, "speed", 1.75, 1.75);
+        row("[ is slower", Qt::Key_BracketLeft, 0, "speed", 1.25, 1.25);
+        row("Backspace is the normal speed", Qt::Key_Backspace, 0, "speed", 1, 1);
+        row("f leaves full screen", Qt::Key_F, 0, "fullScreen", 0, 0);
+        row("Esc leaves full screen", Qt::Key_Escape, 0, "fullScreen", 0, 0);
+        row("? shows the keys", Qt::Key_Question, shift, "keysShown", 1, 1);
+        row("F1 shows the keys", Qt::Key_F1, 0, "keysShown", 1, 1);
+        row("Ctrl+M opens the mini player", Qt::Key_M, int(Qt::ControlModifier), "miniPlayer", 1, 1);
+    }
+
+    void keysActOnThePlayerAndTheControls()
     {
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        QFETCH(PlayerAction, action);
-        const std::optional<PlayerAction> found = PlayerKeys::actionFor(key, Qt::KeyboardModifiers(modifiers));
-        QVERIFY(found.has_value());
-        QCOMPARE(*found, action);
+        QFETCH(QString, property);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        MpvPlayer *player = m_player.get();
+        player->setPaused(true);
+        player->seekTo(10);
+        player->setVolume(50);
+        player->setSpeed(1.5);
+        player->setMuted(false);
+        QVERIFY(TestEnv::waitFor([&] {
+            return player->paused() && std::abs(player->position() - 10) < 0.05 && player->volume() == 50 && player->speed() == 1.5 && !player->muted();
+        }));
+        PlayerControlsState controls;
+        controls.setFullScreen(true);
+        QObject *owner = player->property(qPrintable(property)).isValid() ? static_cast<QObject *>(player) : &controls;
+        const auto value = [&] { return owner->property(qPrintable(property)).toDouble(); };
+        QVERIFY2(value() < low || value() > high, "the row starts where it should end");
+        QVERIFY(controls.handleKey(key, player, modifiers));
+        QVERIFY2(TestEnv::waitFor([&] { return value() >= low && value() <= high; }), qPrintable(QString::number(value())));
     }
 
     void otherCombinationsMeanNothing_data()
@@ -196,12 +222,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestPlayerKeys test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestPlayerKeys)
 
 #include "test_player_keys.moc"

@@ -5,6 +5,7 @@
 #include "playback/stream_rules.h"
 #include "playback/player_keys.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -302,12 +303,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestPlayerRules test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestPlayerRules)
 
 #include "test_player_rules.moc"

@@ -1,5 +1,6 @@
 #include "core/guard.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 #include "widgets/refresh_wrapper_state.h"
 
 #include <QCoro/QCoroSignal>
@@ -263,18 +264,21 @@ private slots:
         auto *rule = new RefreshWrapperState;
         rule->setSource(&source);
         rule->start();
+        // A witness started just after has the same cool-down: once it has ended, the discarded
+        // one's would have run too (ASan stops a run that touches the freed wrapper).
+        ScriptedSource witnessSource;
+        RefreshWrapperState witness;
+        witness.setSource(&witnessSource);
+        witness.setContentFillsView(true);  // nothing more to load after its cool-down
+        witness.start();
         delete rule;
-        QTest::qWait(700);
+        QVERIFY(witness.busy());
+        QVERIFY(TestEnv::waitFor([&] { return !witness.busy(); }));
         QCOMPARE(source.refreshCalls, 1);
+        QCOMPARE(source.loadCalls, 0);
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestRefreshWrapperState test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestRefreshWrapperState)
 
 #include "test_refresh_wrapper_state.moc"

@@ -8,6 +8,7 @@
 #include "core/toast.h"
 #include "support/raw_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -185,12 +186,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestRequestBounds test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestRequestBounds)
 
 #include "test_request_bounds.moc"

@@ -3,6 +3,7 @@
 #include "support/services_http.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -183,12 +184,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestServicesAccount test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestServicesAccount)
 
 #include "test_services_account.moc"

@@ -4,6 +4,7 @@
 #include "support/services_http.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -485,12 +486,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestServicesCatalogue test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestServicesCatalogue)
 
 #include "test_services_catalogue.moc"

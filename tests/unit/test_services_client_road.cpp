@@ -7,6 +7,7 @@
 #include "support/services_http.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -147,12 +148,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestServicesClientRoad test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestServicesClientRoad)
 
 #include "test_services_client_road.moc"

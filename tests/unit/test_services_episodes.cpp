@@ -2,6 +2,7 @@
 #include "support/services_http.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -294,12 +295,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestServicesEpisodes test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestServicesEpisodes)
 
 #include "test_services_episodes.moc"

@@ -2,6 +2,7 @@
 #include "support/services_http.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -162,12 +163,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestServicesMedia test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestServicesMedia)
 
 #include "test_services_media.moc"

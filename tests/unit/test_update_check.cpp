@@ -4,6 +4,7 @@
 #include "core/toast.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,12 +159,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestUpdateCheck test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestUpdateCheck)
 
 #include "test_update_check.moc"

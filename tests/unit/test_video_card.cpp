@@ -1,6 +1,7 @@
 #include "core/media_record.h"
 #include "pages/carousel_page_state.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 #include "widgets/video_card_state.h"
 
 #include <QGuiApplication>
@@ -182,12 +183,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestVideoCard test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestVideoCard)
 
 #include "test_video_card.moc"

@@ -1,6 +1,8 @@
 #include "playback/cue_track.h"
 #include "playback/webvtt_parser.h"
 
+#include "support/test_main.h"
+
 #include <QCoreApplication>
 #include <QTest>
 
@@ -224,11 +226,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    TestWebVttParser test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestWebVttParser, .coreOnly = true)
 
 #include "test_webvtt_parser.moc"

@@ -3,6 +3,7 @@
 #include "core/toast.h"
 #include "pages/my_home_page_state.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 #include "widgets/card_grid_rule.h"
 #include "widgets/pending_load.h"
 #include "widgets/scalable_tap_rule.h"
@@ -13,8 +14,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <memory>
+#include <utility>
 
 namespace {
 // A clock the test moves by hand.
@@ -35,6 +39,13 @@ QCoro::Task<QVariant> answerLater(int ms, QVariant value, bool fail)
     if (fail)
         throw std::runtime_error("load failed");
     co_return value;
+}
+
+/// Answers 1 after `ms`, holding `token` until the task is dropped.
+QCoro::Task<QVariant> answerHolding(int ms, std::shared_ptr<int> token)
+{
+    co_await answerLater(ms, 1, false);
+    co_return *token;
 }
 
 QList<QJsonObject> analyticsLines()
@@ -97,8 +108,7 @@ private slots:
         rule.scaleEnd();  // waits 180 ms
         clock.now += 30;
         rule.scaleStart();  // pressed again and held
-        QVERIFY(!rule.returnPending());
-        QTest::qWait(250);  // well past the first release's wait
+        QVERIFY(!rule.returnPending());  // the first release's timer is stopped, so it never fires
         QCOMPARE(rule.scale(), ScalableTapRule::kPressedScale);
         clock.now += 500;
         rule.scaleEnd();
@@ -246,19 +256,23 @@ private slots:
 
     void pendingLoadDroppedBeforeItsAnswer()
     {
+        // The task holds the only copy of a token: it goes with the task, which the load's
+        // follower drops when it ends. Were the follower to write its answer into the freed
+        // load, ASan would stop the run there.
+        auto token = std::make_shared<int>(1);
+        const std::weak_ptr<int> taskAlive = token;
         auto *owner = new QObject;
-        PendingLoad::start(answerLater(20, 1, false), owner);
-        delete owner;  // the answer must find nothing to write to
-        QTest::qWait(60);
+        QPointer<PendingLoad> dropped = PendingLoad::start(answerHolding(20, std::exchange(token, {})), owner);
+        QObject keeper;
+        PendingLoad *kept = PendingLoad::start(answerLater(20, 2, false), &keeper);
+        delete owner;
+        QVERIFY(dropped.isNull());
+        QVERIFY(TestEnv::waitFor([&] { return taskAlive.expired(); }));
+        QVERIFY(TestEnv::waitFor([&] { return kept->status() == PendingLoad::Done; }));
+        QCOMPARE(kept->value(), QVariant(2));
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestWidgetRules test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestWidgetRules)
 
 #include "test_widget_rules.moc"

@@ -269,4 +269,12 @@ Page {
         record: page.record
         pos: page.pos
     }
+
+    // The account meets the player here, as the casting dialog does: playback names no tracker.
+    Connections {
+        target: controller.follower
+        function onEpisodeWatched(mediaId, episode, episodes, fraction) {
+            AnilistAccount.episodeWatched(mediaId, episode, episodes, fraction)
+        }
+    }
 }
