@@ -388,7 +388,7 @@ private slots:
         QFETCH(QJsonObject, expected);
         QVERIFY(signInWith(issueToken()));
         m_services->clearLog();
-        ListChange change{m_a, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt};
+        ListChange change{m_a, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
         if (expected.contains("status"))
             change.status = expected["status"].toString();
         if (expected.contains("progress"))

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Ketra
 
-// The viewer's AniList lists: a chip a status with its count, then the chosen list's entries
-// (cover, title, "7 / 12", score), latest update first. Signed out, a "Sign in" button.
+// The viewer's lists (AniList's, or MyAnimeList's when signed in there only): a chip a status with
+// its count, then the chosen list's entries (cover, title, "7 / 12", score), latest update first.
+// Signed out, a "Sign in" button.
 Column {
     id: section
     objectName: "libraryLists"
@@ -28,7 +29,8 @@ Column {
     }
 
     Text {
-        text: "AniList"
+        objectName: "listsTitle"
+        text: libraryState.tracker !== "" ? libraryState.tracker : "AniList"
         color: Theme.text
         font.family: Theme.fontFamily
         font.pixelSize: 18
@@ -36,7 +38,7 @@ Column {
     }
 
     Column {
-        visible: !AnilistAccount.signedIn
+        visible: libraryState.tracker === ""
         width: parent.width
         spacing: 12
         Text {
@@ -66,7 +68,7 @@ Column {
     }
 
     Flow {
-        visible: AnilistAccount.signedIn
+        visible: libraryState.tracker !== ""
         width: parent.width
         spacing: 8
         Repeater {
@@ -95,7 +97,7 @@ Column {
     }
 
     Text {
-        visible: AnilistAccount.signedIn && libraryState.error !== ""
+        visible: libraryState.tracker !== "" && libraryState.error !== ""
         text: libraryState.error
         color: Theme.secondaryText
         font.family: Theme.fontFamily
@@ -105,7 +107,7 @@ Column {
     // the page scrolls, so that only the rows on screen are made. The area keeps the list's height.
     Item {
         id: entriesArea
-        visible: AnilistAccount.signedIn
+        visible: libraryState.tracker !== ""
         width: parent.width
         height: entries.count > 0 ? entries.count * (section.rowHeight + entries.spacing) - entries.spacing : 0
 
