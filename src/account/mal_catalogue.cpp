@@ -56,7 +56,7 @@ QJsonArray MalCatalogue::groupsOf(const QList<MalListEntry> &entries, const QHas
         }
         byStatus[status].append(QJsonObject{{QStringLiteral("id"), 0},
                                             {QStringLiteral("malId"), entry.malId},
-                                            {QStringLiteral("mediaId"), shown.value(QStringLiteral("id")).toInt()},
+                                            {QStringLiteral("mediaId"), media.contains(entry.malId) ? shown.value(QStringLiteral("id")).toInt() : -entry.malId},
                                             {QStringLiteral("status"), status},
                                             {QStringLiteral("score"), TrackerMapping::anilistScore(entry.score, QStringLiteral("POINT_10"))},
                                             {QStringLiteral("progress"), entry.progress},

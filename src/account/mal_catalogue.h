@@ -19,7 +19,8 @@ QCoro::Task<QHash<int, QJsonObject>> mediaFor(QList<int> malIds);
 QCoro::Task<std::optional<int>> malIdOf(int mediaId);
 /// The MyAnimeList list as AniList's groups (see AnilistAccount::loadListGroups): one group a
 /// status, each entry a MediaList object with "malId"; its media is the catalogue's, or for an
-/// entry with no counterpart one that carries only the MyAnimeList title and picture (id 0).
+/// entry with no counterpart one that carries only the MyAnimeList title and picture (id 0; the
+/// entry's "mediaId" is then minus the MyAnimeList id, so that rows stay apart).
 /// Scores are on AniList's POINT_10 scale.
 [[nodiscard]] QJsonArray groupsOf(const QList<MalListEntry> &entries, const QHash<int, QJsonObject> &media);
 }

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
+#include <algorithm>
 
 namespace {
 constexpr int kPageSize = 1000;
@@ -136,7 +137,10 @@ QCoro::Task<> MalAccount::flush()
             qCWarning(lcAccount) << "MyAnimeList refused a queued list change of anime" << item.change.mediaId << status;
         // A newer change of the entry may have taken this one's place while it was out.
         const QList<ListChangeQueue::Item> now = queue().pending(userId);
-        if (!now.isEmpty() && now.constFirst().seq == item.seq && now.constFirst().change == item.change)
+        const bool superseded = std::any_of(now.begin(), now.end(), [&](const ListChangeQueue::Item &held) {
+            return held.seq == item.seq && !(held.change == item.change);
+        });
+        if (!superseded)
             queue().remove(item.seq);
         emit pendingChangesChanged();
         emit listChanged(item.change.mediaId);

@@ -28,13 +28,41 @@ Column {
         editorState: editorState
     }
 
-    Text {
-        objectName: "listsTitle"
-        text: libraryState.tracker !== "" ? libraryState.tracker : "AniList"
-        color: Theme.text
-        font.family: Theme.fontFamily
-        font.pixelSize: 18
-        font.bold: true
+    CompareSheet { id: compareSheet }
+
+    Item {
+        width: parent.width
+        height: Math.max(listsTitle.implicitHeight, compareButton.height)
+        Text {
+            id: listsTitle
+            objectName: "listsTitle"
+            anchors.verticalCenter: parent.verticalCenter
+            text: libraryState.tracker !== "" ? libraryState.tracker : "AniList"
+            color: Theme.text
+            font.family: Theme.fontFamily
+            font.pixelSize: 18
+            font.bold: true
+        }
+        // Signed in to both trackers: where their lists differ, and copying one to the other.
+        RippleTap {
+            id: compareButton
+            objectName: "compareButton"
+            visible: AnilistAccount.signedIn && MalAccount.signedIn
+            anchors.right: parent.right
+            width: compareText.implicitWidth + 20
+            height: 30
+            cornerRadius: 2
+            onTapped: compareSheet.open()
+            Text {
+                id: compareText
+                anchors.centerIn: parent
+                text: "Compare with MyAnimeList"
+                color: Theme.primary
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+                font.weight: Font.Medium
+            }
+        }
     }
 
     Column {
