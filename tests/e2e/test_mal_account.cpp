@@ -9,6 +9,7 @@
 #include "account/tracker_sync.h"
 #include "core/toast.h"
 #include "pages/library_page_state.h"
+#include "pages/tracker_compare_state.h"
 #include "support/account_test_base.h"
 #include "support/model_rows.h"
 
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
+#include <numeric>
 
 namespace {
 const QString kClosedApi = QStringLiteral("http://127.0.0.1:9/mal/v2");
@@ -326,6 +328,64 @@ private slots:
             anilistSent[id] = variables.value("progress").toInt();
         }
         QVERIFY(malSent.size() == expected.size() && anilistSent.size() == expected.size());
+    }
+
+    // Signed in to both: the entries that differ, each side read right, and copies either way
+    // after which the lists agree.
+    void compareAndCopyBothWays()
+    {
+        m_http->send("/test/anilist/format?value=POINT_10");
+        m_http->send("/test/anilist/list?count=30");
+        m_http->send("/test/mal/list?count=30&unmapped=2");
+        TrackerCompareState state;
+        QVERIFY(!state.available());
+        QVERIFY(signIn());
+        QVERIFY(signInMal());
+        QVERIFY(state.available());
+        TestEnv::awaited(state.load());
+        QVERIFY2(state.error().isEmpty(), qPrintable(state.error()));
+        const QList<CompareRow> rows = state.rows()->rows();
+        QVERIFY(rows.size() > 3);
+        QHash<int, QJsonObject> malHeld;
+        for (const QJsonValue &entry : malEntries())
+            malHeld.insert(entry["node"]["id"].toInt(), entry["list_status"].toObject());
+        int onlyAnilist = 0, onlyMal = 0, both = 0;
+        for (const CompareRow &row : rows) {
+            QVERIFY(row.malId > 0 && row.malId < 90000);  // unmapped entries have nothing to compare with
+            QVERIFY(row.anilist || row.mal);
+            QCOMPARE(bool(row.mal), malHeld.contains(row.malId));
+            if (row.anilist && row.mal) {
+                ++both;
+                const QJsonObject mal = malHeld.value(row.malId);
+                QVERIFY(row.anilist->status != TrackerMapping::anilistStatus(mal["status"].toString(), mal["is_rewatching"].toBool())
+                        || row.anilist->progress != mal["num_episodes_watched"].toInt()
+                        || TrackerMapping::malScore(row.anilistScore, "POINT_10") != mal["score"].toInt());
+            }
+            onlyAnilist += row.anilist && !row.mal;
+            onlyMal += !row.anilist && row.mal;
+        }
+        QVERIFY2(onlyAnilist > 0 && onlyMal > 0 && both > 0,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(onlyAnilist).arg(onlyMal).arg(both)));
+
+        // One row to MyAnimeList: it holds AniList's side, and the row leaves the list.
+        const auto first = std::find_if(rows.begin(), rows.end(), [](const CompareRow &row) { return row.anilist && row.mal; });
+        TestEnv::awaited(state.copy({int(first - rows.begin())}, true));
+        QCOMPARE(state.rows()->rowCount(), rows.size() - 1);
+        const QJsonArray afterOne = malEntries();
+        const auto copied = std::find_if(afterOne.begin(), afterOne.end(),
+                                         [&](const QJsonValue &entry) { return entry["node"]["id"].toInt() == first->malId; });
+        QCOMPARE((*copied)["list_status"]["num_episodes_watched"].toInt(), first->anilist->progress);
+        QCOMPARE(TrackerMapping::anilistStatus((*copied)["list_status"]["status"].toString(), (*copied)["list_status"]["is_rewatching"].toBool()),
+                 first->anilist->status);
+
+        // Everything else to AniList: afterwards the two lists agree.
+        QList<int> all(state.rows()->rowCount());
+        std::iota(all.begin(), all.end(), 0);
+        TestEnv::awaited(state.copy(all, false));
+        QCOMPARE(state.rows()->rowCount(), 0);
+        QCOMPARE(m_account->pendingChanges(), 0);
+        TestEnv::awaited(state.load());
+        QCOMPARE(state.rows()->rowCount(), 0);
     }
 
     // One tracker's failure never holds the other's: MyAnimeList down, AniList's change goes at once.
