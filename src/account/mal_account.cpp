@@ -10,6 +10,7 @@
 #include "core/setting_check.h"
 #include "core/toast.h"
 #include "net/bounded_request.h"
+#include "net/http_answer.h"
 #include "net/launchers.h"
 
 #include <QCoreApplication>
@@ -152,7 +153,7 @@ QCoro::Task<bool> MalAccount::adoptTokens(Tokens tokens)
     setSigningIn(true);
     m_tokens = std::move(tokens);
     const QUrl meUrl(AppConfig::baseUrl(QStringLiteral("malApiUrl")) + QStringLiteral("/users/@me"));
-    const HttpAnswer me = co_await request("GET", meUrl);
+    const Answer me = co_await request("GET", meUrl);
     setSigningIn(false);
     const QJsonObject user = QJsonDocument::fromJson(me.body).object();
     const int id = user.value(QStringLiteral("id")).toInt();
@@ -225,8 +226,10 @@ QCoro::Task<> MalAccount::forget()
 
 QCoro::Task<bool> MalAccount::refreshTokens()
 {
-    if (m_refreshBusy)
-        co_return co_await qCoro(this, &MalAccount::refreshDone);
+    if (m_refreshBusy) {
+        co_await qCoro(this, &MalAccount::refreshDone);
+        co_return !m_tokens.access.isEmpty();
+    }
     m_refreshBusy = true;
     bool reached = false;
     const QByteArray grant = form({{QStringLiteral("client_id"), clientId()}, {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
@@ -247,7 +250,7 @@ QCoro::Task<bool> MalAccount::refreshTokens()
     co_return tokens.has_value();
 }
 
-QCoro::Task<HttpAnswer> MalAccount::sendRaw(QByteArray verb, QUrl url, QByteArray body, QByteArray authorization)
+QCoro::Task<MalAccount::Answer> MalAccount::sendRaw(QByteArray verb, QUrl url, QByteArray body, QByteArray authorization)
 {
     QNetworkRequest request(url);
     if (!body.isEmpty())
@@ -256,19 +259,20 @@ QCoro::Task<HttpAnswer> MalAccount::sendRaw(QByteArray verb, QUrl url, QByteArra
         request.setRawHeader("X-MAL-CLIENT-ID", clientId().toUtf8());
     else
         request.setRawHeader("Authorization", "Bearer " + authorization);
-    co_return co_await BoundedRequest::send(m_network, request, verb, body, m_gate);
+    const HttpAnswer answer = co_await BoundedRequest::send(m_network, request, verb, body, m_gate);
+    co_return Answer{answer.status, answer.body};
 }
 
-QCoro::Task<HttpAnswer> MalAccount::request(QByteArray verb, QUrl url, QByteArray body)
+QCoro::Task<MalAccount::Answer> MalAccount::request(QByteArray verb, QUrl url, QByteArray body)
 {
     // The token goes only to the API of the settings.
     const QString api = AppConfig::baseUrl(QStringLiteral("malApiUrl"));
     if (m_tokens.access.isEmpty() || api.isEmpty() || !url.toString().startsWith(api + QLatin1Char('/')))
-        co_return HttpAnswer{};
+        co_return Answer{};
     if (m_tokens.expiresAt - QDateTime::currentSecsSinceEpoch() < kRefreshMarginSecs && !(co_await refreshTokens()))
-        co_return HttpAnswer{};
+        co_return Answer{};
     const QString used = m_tokens.access;
-    HttpAnswer answer = co_await sendRaw(verb, url, body, used.toUtf8());
+    Answer answer = co_await sendRaw(verb, url, body, used.toUtf8());
     if (answer.status != 401)
         co_return answer;
     // Refreshed once, unless another request refreshed meanwhile.
@@ -279,11 +283,11 @@ QCoro::Task<HttpAnswer> MalAccount::request(QByteArray verb, QUrl url, QByteArra
     co_return co_await sendRaw(verb, url, body, m_tokens.access.toUtf8());
 }
 
-QCoro::Task<HttpAnswer> MalAccount::publicRead(QString path)
+QCoro::Task<MalAccount::Answer> MalAccount::publicRead(QString path)
 {
     const QString api = AppConfig::baseUrl(QStringLiteral("malApiUrl"));
     if (api.isEmpty() || !requireSetting(QStringLiteral("malClientId"), QStringLiteral("MyAnimeList")))
-        co_return HttpAnswer{};
+        co_return Answer{};
     const QUrl url(api + path);
     co_return co_await sendRaw("GET", url, {}, {});
 }

@@ -1,6 +1,5 @@
 #pragma once
 #include "account/list_change.h"
-#include "net/http_answer.h"
 #include "net/request_gate.h"
 
 #include <QCoro/QCoroTask>
@@ -76,11 +75,16 @@ public:
     QCoro::Task<> restore();
     /// Forgets the tokens and every queued change of the account.
     QCoro::Task<> forget();
+    /// How an API request ended: the HTTP status (0 when unreachable or signed out) and the body.
+    struct Answer {
+        int status = 0;
+        QByteArray body;
+    };
     /// A request to the API with the access token (refreshed once when needed); `url` is under
-    /// "malApiUrl". Status 0 when unreachable or signed out.
-    QCoro::Task<HttpAnswer> request(QByteArray verb, QUrl url, QByteArray form = {});
+    /// "malApiUrl".
+    QCoro::Task<Answer> request(QByteArray verb, QUrl url, QByteArray form = {});
     /// A public read under "malApiUrl" with only the client id.
-    QCoro::Task<HttpAnswer> publicRead(QString path);
+    QCoro::Task<Answer> publicRead(QString path);
 
     /// Every entry of the list, paged by `paging.next`; nothing when signed out or unreadable.
     QCoro::Task<std::optional<QList<MalListEntry>>> loadList();
@@ -122,7 +126,7 @@ private:
     QCoro::Task<std::optional<Tokens>> tokenRequest(QByteArray form, bool *reached);
     /// Refreshes the pair once; false when MyAnimeList refused (the user is then signed out).
     QCoro::Task<bool> refreshTokens();
-    QCoro::Task<HttpAnswer> sendRaw(QByteArray verb, QUrl url, QByteArray form, QByteArray authorization);
+    QCoro::Task<Answer> sendRaw(QByteArray verb, QUrl url, QByteArray form, QByteArray authorization);
     QCoro::Task<> storeTokens();
     /// Sends one change; the status of the exchange (0 when unreachable).
     QCoro::Task<int> send(const ListChange &change);

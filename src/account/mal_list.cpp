@@ -72,7 +72,7 @@ QCoro::Task<std::optional<QList<MalListEntry>>> MalAccount::loadList()
     QUrl next(first);
     QList<MalListEntry> entries;
     while (userId != 0 && next.isValid()) {
-        const HttpAnswer answer = co_await request("GET", next);
+        const Answer answer = co_await request("GET", next);
         const QJsonObject page = QJsonDocument::fromJson(answer.body).object();
         if (answer.status != 200 || m_userId != userId || !page.value(QStringLiteral("data")).isArray())
             co_return std::nullopt;
@@ -94,7 +94,7 @@ QCoro::Task<int> MalAccount::send(const ListChange &change)
     const QUrl url(AppConfig::baseUrl(QStringLiteral("malApiUrl")) + QStringLiteral("/anime/%1/my_list_status").arg(change.mediaId));
     const QByteArray verb = change.remove ? QByteArray("DELETE") : QByteArray("PATCH");
     const QByteArray body = change.remove ? QByteArray() : patchForm(change);
-    const HttpAnswer answer = co_await request(verb, url, body);
+    const Answer answer = co_await request(verb, url, body);
     // Removing what is not on the list any more has the effect asked for.
     if (change.remove && answer.status == 404)
         co_return 200;

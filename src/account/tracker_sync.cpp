@@ -29,7 +29,7 @@ QCoro::Task<> TrackerSync::trackOnMal(int mediaId, int episode, std::optional<in
     if (!malId)
         co_return;
     const QUrl url(AppConfig::baseUrl(QStringLiteral("malApiUrl")) + QStringLiteral("/anime/%1?fields=my_list_status").arg(*malId));
-    const HttpAnswer answer = co_await mal->request("GET", url);
+    const MalAccount::Answer answer = co_await mal->request("GET", url);
     if (answer.status != 200)
         co_return;  // without the entry's state the rule cannot be sure progress rises
     const QJsonObject status = QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("my_list_status")).toObject();

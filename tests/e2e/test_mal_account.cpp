@@ -5,6 +5,7 @@
 #include "account/anilist_account.h"
 #include "account/loopback_redirect.h"
 #include "account/mal_account.h"
+#include "account/mal_catalogue.h"
 #include "account/tracker_mapping.h"
 #include "account/tracker_sync.h"
 #include "core/toast.h"
@@ -177,8 +178,8 @@ private slots:
 
     void publicReadsCarryTheClientIdOnly()
     {
-        const int id = malEntries().first()["node"]["id"].toInt();
-        const HttpAnswer answer = TestEnv::awaited(m_mal->publicRead(QStringLiteral("/anime/%1").arg(id)));
+        const int id = malEntries().first()[u"node"][u"id"].toInt();
+        const MalAccount::Answer answer = TestEnv::awaited(m_mal->publicRead(QStringLiteral("/anime/%1").arg(id)));
         QCOMPARE(answer.status, 200);
         const QJsonObject headers = m_services->requestsTo("/mal/v2/anime/").first().value("headers").toObject();
         QCOMPARE(headers.value("x-mal-client-id").toString(), QStringLiteral("ketra-test"));
@@ -202,7 +203,7 @@ private slots:
         const QList<QJsonObject> batches = m_services->requestsTo("/graphql");
         const auto mapping = std::count_if(batches.begin(), batches.end(),
                                            [](const QJsonObject &line) { return line.value("body").toString().contains("MediaByMalIds"); });
-        QCOMPARE(mapping, 2);
+        QCOMPARE(int(mapping), 2);
 
         // Every MyAnimeList entry is on the list of its status, with its title or the catalogue's.
         const QJsonArray held = malEntries();
@@ -256,6 +257,9 @@ private slots:
             int score = 0;
         };
         QHash<int, Last> expected;  // by AniList id
+        // The titles' idMal are in the catalogue cache, as for any title the user has seen.
+        for (const auto &[mediaId, malId] : titles)
+            QCOMPARE(TestEnv::awaited(MalCatalogue::malIdOf(mediaId)), std::optional<int>(malId));
         QRandomGenerator random(20261218);
         m_services->clearLog();
         for (int step = 0; step < 200; ++step) {
@@ -370,12 +374,12 @@ private slots:
         // One row to MyAnimeList: it holds AniList's side, and the row leaves the list.
         const auto first = std::find_if(rows.begin(), rows.end(), [](const CompareRow &row) { return row.anilist && row.mal; });
         TestEnv::awaited(state.copy({int(first - rows.begin())}, true));
-        QCOMPARE(state.rows()->rowCount(), rows.size() - 1);
+        QCOMPARE(state.rows()->rowCount(), int(rows.size()) - 1);
         const QJsonArray afterOne = malEntries();
         const auto copied = std::find_if(afterOne.begin(), afterOne.end(),
-                                         [&](const QJsonValue &entry) { return entry["node"]["id"].toInt() == first->malId; });
-        QCOMPARE((*copied)["list_status"]["num_episodes_watched"].toInt(), first->anilist->progress);
-        QCOMPARE(TrackerMapping::anilistStatus((*copied)["list_status"]["status"].toString(), (*copied)["list_status"]["is_rewatching"].toBool()),
+                                         [&](const QJsonValue &entry) { return entry[u"node"][u"id"].toInt() == first->malId; });
+        QCOMPARE((*copied)[u"list_status"][u"num_episodes_watched"].toInt(), first->anilist->progress);
+        QCOMPARE(TrackerMapping::anilistStatus((*copied)[u"list_status"][u"status"].toString(), (*copied)[u"list_status"][u"is_rewatching"].toBool()),
                  first->anilist->status);
 
         // Everything else to AniList: afterwards the two lists agree.
@@ -393,7 +397,7 @@ private slots:
     {
         QVERIFY(signIn());
         QVERIFY(signInMal());
-        const int malId = malEntries().first()["node"]["id"].toInt();
+        const int malId = malEntries().first()[u"node"][u"id"].toInt();
         settings({{"malApiUrl", kClosedApi}});
         ListChange mal;
         mal.mediaId = malId;

@@ -99,8 +99,8 @@ private slots:
         ListChangeQueue mal(path, QStringLiteral("mal"));
         const QList<ListChangeQueue::Item> items = mal.pending(9);
         QCOMPARE(items.size(), 2);
-        QCOMPARE(items.at(0).change, malChange(40001, "watching", 4, 7, true));
-        QCOMPARE(items.at(1).change, malChange(40002, "on_hold", 5, 6, false));
+        QVERIFY(items.at(0).change == malChange(40001, "watching", 4, 7, true));
+        QVERIFY(items.at(1).change == malChange(40002, "on_hold", 5, 6, false));
     }
 };
 

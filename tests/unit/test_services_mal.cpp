@@ -168,7 +168,7 @@ private slots:
         m_http.send("/test/mal/expire");
         QCOMPARE(api("/users/@me", access).status, 401);
 
-        const int id = m_http.send("/test/mal/entries").array().first()["node"]["id"].toInt();
+        const int id = m_http.send("/test/mal/entries").array().first()[u"node"][u"id"].toInt();
         QCOMPARE(m_http.send(QStringLiteral("/mal/v2/anime/%1").arg(id)).status, 401);
         const HttpAnswer publicRead = m_http.send(QStringLiteral("/mal/v2/anime/%1").arg(id), "GET", {}, {{"X-MAL-CLIENT-ID", "ketra-test"}});
         QCOMPARE(publicRead.status, 200);
@@ -207,7 +207,7 @@ private slots:
     void listStatusPatchAndDelete()
     {
         const QByteArray access = accessToken();
-        const int id = m_http.send("/test/mal/entries").array().first()["node"]["id"].toInt();
+        const int id = m_http.send("/test/mal/entries").array().first()[u"node"][u"id"].toInt();
         const QString path = QStringLiteral("/anime/%1/my_list_status").arg(id);
         const HttpAnswer saved = api(path, access, "PATCH", "status=watching&score=8&num_watched_episodes=5&is_rewatching=true");
         QCOMPARE(saved.status, 200);

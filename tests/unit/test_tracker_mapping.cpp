@@ -107,7 +107,7 @@ private slots:
         anilist.score = 85;
         const ListChange mal = TrackerMapping::toMal(anilist, 40001, QStringLiteral("POINT_100"));
         QCOMPARE(mal.mediaId, 40001);
-        QCOMPARE(mal.entryId, std::nullopt);
+        QVERIFY(!mal.entryId);
         QCOMPARE(mal.status, std::optional<QString>(QStringLiteral("watching")));
         QCOMPARE(mal.rewatching, std::optional<bool>(true));
         QCOMPARE(mal.progress, std::optional<int>(7));
@@ -121,9 +121,7 @@ private slots:
         progressOnly.mediaId = 21;
         progressOnly.progress = 3;
         const ListChange sparse = TrackerMapping::toMal(progressOnly, 40001, QStringLiteral("POINT_10"));
-        QCOMPARE(sparse.status, std::nullopt);
-        QCOMPARE(sparse.rewatching, std::nullopt);
-        QCOMPARE(sparse.score, std::nullopt);
+        QVERIFY(!sparse.status && !sparse.rewatching && !sparse.score);
 
         ListChange removal;
         removal.mediaId = 21;
