@@ -142,8 +142,10 @@ private slots:
         settings({{"malClientId", ""}});
         m_malBrowserAt.clear();
         m_mal->signIn();
+        QVERIFY(TestEnv::waitFor([] {
+            return Toasts::instance()->lastMessage() == QLatin1String("MyAnimeList sign-in is not set up: fill the setting \"malClientId\"");
+        }));
         QCOMPARE(m_malBrowserAt, QUrl());
-        QCOMPARE(Toasts::instance()->lastMessage(), QStringLiteral("MyAnimeList sign-in is not set up: fill the setting \"malClientId\""));
     }
 
     // An access token the API refuses is refreshed once, the new pair kept, and the request answered.
@@ -172,7 +174,7 @@ private slots:
         QVERIFY(!TestEnv::awaited(m_mal->loadList()).has_value());
         QVERIFY(!m_mal->signedIn());
         QCOMPARE(signedOut.size(), 1);
-        QCOMPARE(Toasts::instance()->lastMessage(), QStringLiteral("MyAnimeList signed you out: your sign-in expired"));
+        QVERIFY(TestEnv::waitFor([] { return Toasts::instance()->lastMessage() == QLatin1String("MyAnimeList signed you out: your sign-in expired"); }));
         QVERIFY(TestEnv::waitFor([] { return malKeyring().isEmpty(); }));
     }
 
@@ -339,13 +341,28 @@ private slots:
     void compareAndCopyBothWays()
     {
         m_http->send("/test/anilist/format?value=POINT_10");
+        // AniList holds the first 30 titles; MyAnimeList the first 10 with an idMal, and three past the 30.
         m_http->send("/test/anilist/list?count=30");
-        m_http->send("/test/mal/list?count=30&unmapped=2");
+        m_http->send("/test/mal/list?count=10&unmapped=2");
         TrackerCompareState state;
         QVERIFY(!state.available());
         QVERIFY(signIn());
         QVERIFY(signInMal());
         QVERIFY(state.available());
+        const QJsonArray media = m_http->query(QStringLiteral("{ Page(perPage: 50) { media(sort: ID) { id idMal } } }"), {})
+                                     .object()[u"data"][u"Page"][u"media"].toArray();
+        int added = 0;
+        for (qsizetype i = 30; i < media.size() && added < 3; ++i) {
+            if (media[i][u"idMal"].isNull())
+                continue;
+            ListChange change;
+            change.mediaId = media[i][u"idMal"].toInt();
+            change.status = QStringLiteral("plan_to_watch");
+            change.progress = 0;
+            QVERIFY(TestEnv::awaited(m_mal->applyChange(change)));
+            ++added;
+        }
+        QCOMPARE(m_mal->pendingChanges(), 0);
         TestEnv::awaited(state.load());
         QVERIFY2(state.error().isEmpty(), qPrintable(state.error()));
         const QList<CompareRow> rows = state.rows()->rows();

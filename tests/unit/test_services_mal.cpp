@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(saved.object().value("is_rewatching").toBool(), true);
         // Only what a PATCH names changes.
         QCOMPARE(api(path, access, "PATCH", "score=2").object().value("num_episodes_watched").toInt(), 5);
-        QCOMPARE(api(QStringLiteral("/anime/%1?fields=my_list_status").arg(id), access).object()["my_list_status"]["score"].toInt(), 2);
+        QCOMPARE(api(QStringLiteral("/anime/%1?fields=my_list_status").arg(id), access).object()[u"my_list_status"][u"score"].toInt(), 2);
         for (const QByteArray &bad : {QByteArray("status=reading"), QByteArray("score=11"), QByteArray("num_watched_episodes=-1"),
                                       QByteArray("is_rewatching=yes")})
             QCOMPARE(api(path, access, "PATCH", bad).status, 400);
