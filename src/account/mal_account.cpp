@@ -164,11 +164,12 @@ QCoro::Task<bool> MalAccount::adoptTokens(Tokens tokens)
     const int previous = Instances::sp()->value(kUserKey).toInt();
     if (previous != 0 && previous != id)
         queue().clear(previous);  // another account's changes never go to this one
+    // Kept before the account shows as signed in: whoever sees it signed in finds the pair stored.
+    co_await storeTokens();
     m_userId = id;
     m_name = user.value(QStringLiteral("name")).toString();
     m_avatar = user.value(QStringLiteral("picture")).toString();
     Instances::sp()->setValue(kUserKey, m_userId);
-    co_await storeTokens();
     emit changed();
     emit pendingChangesChanged();
     emit signedInChanged();

@@ -222,7 +222,8 @@ private slots:
             state.setStatus(it.key());
             QCOMPARE(state.entries()->rowCount(), it.value());
             for (const QVariantMap &row : rowsOf(state.entries())) {
-                QVERIFY(!row.value("title").toString().isEmpty());
+                QVERIFY2(!row.value("title").toString().isEmpty(),
+                         qPrintable(QJsonDocument(QJsonObject::fromVariantMap(row)).toJson(QJsonDocument::Compact)));
                 if (row.value("mediaId").toInt() < 0)
                     shownUnmapped.append(row.value("title").toString());
             }
