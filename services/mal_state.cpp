@@ -86,7 +86,8 @@ std::optional<int> MalState::takeFailure()
 std::optional<QString> MalState::update(int animeId, const QHash<QString, QString> &fields, const QString &title,
                                         int episodes)
 {
-    MalEntry entry = m_entries.count(animeId) ? m_entries.at(animeId) : MalEntry{animeId, title, episodes, QStringLiteral("plan_to_watch")};
+    MalEntry entry = m_entries.count(animeId) ? m_entries.at(animeId)
+                                              : MalEntry{animeId, title, episodes, QStringLiteral("plan_to_watch"), 0, 0, false, 0};
     if (fields.contains(QStringLiteral("status"))) {
         if (!kStatuses.contains(fields.value(QStringLiteral("status"))))
             return QStringLiteral("invalid status");
