@@ -4,6 +4,7 @@
 #include "catalogue_objects.h"
 #include "enime_endpoint.h"
 #include "kaguya_endpoint.h"
+#include "mal_endpoints.h"
 #include "pictures.h"
 #include "site_pages.h"
 #include "skip_times_endpoint.h"
@@ -31,6 +32,8 @@ void registerDemoServices(ServiceHost &host)
     static DemoAccounts accounts(objects, now);
     registerCatalogueEndpoint(host, objects, accounts);
     registerAccountPages(host, accounts);
+    static MalState mal(now);
+    registerMalEndpoints(host, catalogue, mal);
     registerEnimeEndpoints(host, catalogue, now);
     registerKaguyaEndpoints(host, catalogue, now);
     registerPictures(host, catalogue);

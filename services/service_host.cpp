@@ -7,7 +7,29 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrlQuery>
 #include <cstdio>
+
+namespace {
+// Sign-in secrets that travel in a query or a form: the log keeps their names, never their values.
+const QStringList kSecretFields{QStringLiteral("access_token"), QStringLiteral("refresh_token"), QStringLiteral("code"),
+                                QStringLiteral("code_verifier"), QStringLiteral("code_challenge"), QStringLiteral("client_secret")};
+
+QString redacted(const QString &form)
+{
+    QUrlQuery query(form);
+    const auto items = query.queryItems(QUrl::FullyEncoded);
+    bool secret = false;
+    for (const auto &[key, value] : items)
+        secret = secret || kSecretFields.contains(key);
+    if (!secret)
+        return form;
+    QUrlQuery out;
+    for (const auto &[key, value] : items)
+        out.addQueryItem(key, kSecretFields.contains(key) ? QStringLiteral("redacted") : value);
+    return out.query(QUrl::FullyEncoded);
+}
+}
 
 ServiceHost::ServiceHost(const QString &dataDir, const QString &logPath)
     : m_dataDir(dataDir)
@@ -46,9 +68,9 @@ void ServiceHost::log(const ServiceRequest &request)
                                                                                : QString::fromUtf8(value));
     const QJsonObject line{{QStringLiteral("method"), QString::fromLatin1(request.method)},
                            {QStringLiteral("path"), request.encodedPath},
-                           {QStringLiteral("query"), request.query},
+                           {QStringLiteral("query"), redacted(request.query)},
                            {QStringLiteral("headers"), headers},
-                           {QStringLiteral("body"), QString::fromUtf8(request.body)}};
+                           {QStringLiteral("body"), redacted(QString::fromUtf8(request.body))}};
     const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     if (m_log.isOpen()) {
         m_log.write(text);
@@ -66,6 +88,8 @@ void ServiceHost::dispatch(const QHttpServerRequest &request, QHttpServerRespond
     case QHttpServerRequest::Method::Post: req.method = "POST"; break;
     case QHttpServerRequest::Method::Head: req.method = "HEAD"; break;
     case QHttpServerRequest::Method::Options: req.method = "OPTIONS"; break;
+    case QHttpServerRequest::Method::Patch: req.method = "PATCH"; break;
+    case QHttpServerRequest::Method::Delete: req.method = "DELETE"; break;
     default: req.method = "OTHER"; break;
     }
     req.path = request.url().path(QUrl::FullyDecoded);

@@ -8,4 +8,8 @@ namespace AccountDocuments {
 [[nodiscard]] const QString &mediaListEntry();
 [[nodiscard]] const QString &saveMediaListEntry();
 [[nodiscard]] const QString &deleteMediaListEntry();
+/// Catalogue media by MyAnimeList ids (`ids`, at most 50 a page).
+[[nodiscard]] const QString &mediaByMalIds();
+/// The MyAnimeList id of one catalogue title.
+[[nodiscard]] const QString &mediaMalId();
 }

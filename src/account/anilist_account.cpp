@@ -22,6 +22,7 @@
 #include <QJSEngine>
 #include <QStandardPaths>
 #include <QUrlQuery>
+#include <algorithm>
 
 namespace {
 const QString kUserKey = QStringLiteral("anilistUserId");
@@ -279,7 +280,14 @@ QCoro::Task<> AnilistAccount::flush()
             break;
         if (!saved)
             qCWarning(lcAccount) << "AniList refused a queued list change of media" << item.change.mediaId;
-        queue().remove(item.seq);
+        // A newer change of the entry may have been merged into this place while this one was out:
+        // it stays, to be sent next.
+        const QList<ListChangeQueue::Item> now = queue().pending(userId);
+        const bool superseded = std::any_of(now.begin(), now.end(), [&](const ListChangeQueue::Item &held) {
+            return held.seq == item.seq && !(held.change == item.change);
+        });
+        if (!superseded)
+            queue().remove(item.seq);
         emit pendingChangesChanged();
         emit listChanged(item.change.mediaId);
     }

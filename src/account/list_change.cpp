@@ -22,7 +22,7 @@ QJsonObject ListChange::variables() const
 ListChange ListChange::then(const ListChange &later) const
 {
     if (later.remove || remove)
-        return later.remove ? later : ListChange{later.mediaId, later.entryId, false, later.status, later.progress, later.score};
+        return later.remove ? later : ListChange{later.mediaId, later.entryId, false, later.status, later.progress, later.score, later.rewatching};
     ListChange merged = later;
     if (!merged.entryId)
         merged.entryId = entryId;
@@ -30,6 +30,8 @@ ListChange ListChange::then(const ListChange &later) const
         merged.status = status;
     if (!merged.score)
         merged.score = score;
+    if (!merged.rewatching)
+        merged.rewatching = rewatching;
     if (progress && (!merged.progress || *progress > *merged.progress))
         merged.progress = progress;
     return merged;
@@ -46,7 +48,7 @@ std::optional<ListChange> progressAfterWatching(int mediaId, const std::optional
         return std::nullopt;
     if (entry && episode <= entry->progress)
         return std::nullopt;  // progress never goes down, and the same episode again changes nothing
-    ListChange change{mediaId, std::nullopt, false, std::nullopt, episode, std::nullopt};
+    ListChange change{mediaId, std::nullopt, false, std::nullopt, episode, std::nullopt, std::nullopt};
     if (episodes && episode >= *episodes)
         change.status = QStringLiteral("COMPLETED");
     else if (planned || entry->status != QLatin1String("REPEATING"))

@@ -12,12 +12,15 @@ struct ListChange {
     std::optional<QString> status;
     std::optional<int> progress;
     std::optional<double> score;
+    /// MyAnimeList's `is_rewatching` (AniList says REPEATING in the status instead).
+    std::optional<bool> rewatching;
 
     /// The mutation's variables: only what the change sets.
     [[nodiscard]] QJsonObject variables() const;
     /// This change followed by `later` of the same entry: the later one's fields win, except
     /// that progress never goes down; a removal supersedes everything before it.
     [[nodiscard]] ListChange then(const ListChange &later) const;
+    [[nodiscard]] bool operator==(const ListChange &other) const = default;
 };
 
 /// A list entry's state as the progress rule sees it.

@@ -18,6 +18,8 @@ QByteArray encode(const ListChange &change)
     out.insert(QStringLiteral("mediaId"), change.mediaId);
     if (change.remove)
         out.insert(QStringLiteral("remove"), true);
+    if (change.rewatching)
+        out.insert(QStringLiteral("rewatching"), *change.rewatching);
     return QJsonDocument(out).toJson(QJsonDocument::Compact);
 }
 
@@ -35,19 +37,25 @@ ListChange decode(const QByteArray &text)
         change.progress = in.value(QStringLiteral("progress")).toInt();
     if (in.contains(QStringLiteral("score")))
         change.score = in.value(QStringLiteral("score")).toDouble();
+    if (in.contains(QStringLiteral("rewatching")))
+        change.rewatching = in.value(QStringLiteral("rewatching")).toBool();
     return change;
 }
 
+// Version 2 gave each tracker its own outbox; the rows of version 1 are AniList's.
 const SqliteLayout kLayout{
-    1,
+    2,
     {"CREATE TABLE IF NOT EXISTS list_changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
-     " media_id INTEGER NOT NULL, change TEXT NOT NULL)"},
-    {},
-    {"SELECT seq, user_id, media_id, change FROM list_changes LIMIT 0"}};
+     " media_id INTEGER NOT NULL, change TEXT NOT NULL, tracker TEXT NOT NULL DEFAULT 'anilist')"},
+    {"CREATE TABLE IF NOT EXISTS list_changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
+     " media_id INTEGER NOT NULL, change TEXT NOT NULL)",
+     "ALTER TABLE list_changes ADD COLUMN tracker TEXT NOT NULL DEFAULT 'anilist'"},
+    {"SELECT seq, user_id, media_id, change, tracker FROM list_changes LIMIT 0"}};
 }
 
-ListChangeQueue::ListChangeQueue(const QString &path)
+ListChangeQueue::ListChangeQueue(const QString &path, const QString &tracker)
     : m_connection(QStringLiteral("list-changes-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_tracker(tracker)
 {
     // A change the user made must survive a power cut as well as a crash: full syncs.
     const auto carryOver = [this](const QString &aside) { return carryOverFrom(aside); };
@@ -72,8 +80,8 @@ int ListChangeQueue::carryOverFrom(const QString &aside)
 {
     const QList<QueueRow> rows = readableRows(aside);
     for (const QueueRow &row : rows) {
-        exec(QStringLiteral("INSERT INTO list_changes (seq, user_id, media_id, change) VALUES (?, ?, ?, ?)"),
-             {row.seq, row.userId, row.mediaId, row.change});
+        exec(QStringLiteral("INSERT INTO list_changes (seq, user_id, media_id, change, tracker) VALUES (?, ?, ?, ?, ?)"),
+             {row.seq, row.userId, row.mediaId, row.change, row.tracker});
     }
     return int(rows.size());
 }
@@ -97,7 +105,8 @@ void ListChangeQueue::enqueue(int userId, const ListChange &change)
     db.transaction();
     ListChange merged = change;
     QSqlQuery older(db);
-    older.prepare(QStringLiteral("SELECT seq, change FROM list_changes WHERE user_id = ? AND media_id = ? ORDER BY seq"));
+    older.prepare(QStringLiteral("SELECT seq, change FROM list_changes WHERE tracker = ? AND user_id = ? AND media_id = ? ORDER BY seq"));
+    older.addBindValue(m_tracker);
     older.addBindValue(userId);
     older.addBindValue(change.mediaId);
     older.exec();
@@ -108,20 +117,22 @@ void ListChangeQueue::enqueue(int userId, const ListChange &change)
         merged = decode(older.value(1).toByteArray()).then(merged);
     }
     older.finish();
-    exec(QStringLiteral("DELETE FROM list_changes WHERE user_id = ? AND media_id = ?"), {userId, change.mediaId});
+    exec(QStringLiteral("DELETE FROM list_changes WHERE tracker = ? AND user_id = ? AND media_id = ?"),
+         {m_tracker, userId, change.mediaId});
     if (place.isValid())
-        exec(QStringLiteral("INSERT INTO list_changes (seq, user_id, media_id, change) VALUES (?, ?, ?, ?)"),
-             {place, userId, change.mediaId, encode(merged)});
+        exec(QStringLiteral("INSERT INTO list_changes (seq, user_id, media_id, change, tracker) VALUES (?, ?, ?, ?, ?)"),
+             {place, userId, change.mediaId, encode(merged), m_tracker});
     else
-        exec(QStringLiteral("INSERT INTO list_changes (user_id, media_id, change) VALUES (?, ?, ?)"),
-             {userId, change.mediaId, encode(merged)});
+        exec(QStringLiteral("INSERT INTO list_changes (user_id, media_id, change, tracker) VALUES (?, ?, ?, ?)"),
+             {userId, change.mediaId, encode(merged), m_tracker});
     db.commit();
 }
 
 QList<ListChangeQueue::Item> ListChangeQueue::pending(int userId) const
 {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral("SELECT seq, change FROM list_changes WHERE user_id = ? ORDER BY seq"));
+    query.prepare(QStringLiteral("SELECT seq, change FROM list_changes WHERE tracker = ? AND user_id = ? ORDER BY seq"));
+    query.addBindValue(m_tracker);
     query.addBindValue(userId);
     query.exec();
     QList<Item> items;
@@ -137,13 +148,14 @@ void ListChangeQueue::remove(qint64 seq)
 
 void ListChangeQueue::clear(int userId)
 {
-    exec(QStringLiteral("DELETE FROM list_changes WHERE user_id = ?"), {userId});
+    exec(QStringLiteral("DELETE FROM list_changes WHERE tracker = ? AND user_id = ?"), {m_tracker, userId});
 }
 
 int ListChangeQueue::count(int userId) const
 {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral("SELECT COUNT(*) FROM list_changes WHERE user_id = ?"));
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM list_changes WHERE tracker = ? AND user_id = ?"));
+    query.addBindValue(m_tracker);
     query.addBindValue(userId);
     query.exec();
     return query.next() ? query.value(0).toInt() : 0;

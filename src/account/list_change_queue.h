@@ -4,9 +4,10 @@
 #include <QList>
 #include <QString>
 
-/// The list changes that could not reach AniList yet: a SQLite file (WAL) in the data dir, one
-/// row a change, kept across restarts and crashes. A later change of an entry supersedes the
-/// queued one in its place, so the queue holds at most one change an entry, in order.
+/// The list changes that could not reach a tracker yet: a SQLite file (WAL) in the data dir, one
+/// row a change, kept across restarts and crashes. Each tracker has its own outbox in the file.
+/// A later change of an entry supersedes the queued one in its place, so an outbox holds at most
+/// one change an entry, in order.
 class ListChangeQueue
 {
 public:
@@ -17,8 +18,9 @@ public:
         ListChange change;
     };
 
-    /// Opens (or makes) the queue at `path`; a file that is no queue of ours is moved aside.
-    explicit ListChangeQueue(const QString &path);
+    /// Opens (or makes) the queue at `path`, as the outbox of `tracker`; a file that is no queue
+    /// of ours is moved aside.
+    explicit ListChangeQueue(const QString &path, const QString &tracker = QStringLiteral("anilist"));
     ~ListChangeQueue();
     ListChangeQueue(const ListChangeQueue &) = delete;
     ListChangeQueue &operator=(const ListChangeQueue &) = delete;
@@ -42,5 +44,6 @@ private:
     bool exec(const QString &sql, const QVariantList &values = {}) const;
 
     QString m_connection;
+    QString m_tracker;
     bool m_open = false;
 };

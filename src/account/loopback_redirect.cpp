@@ -12,7 +12,7 @@ namespace {
 const QByteArray kCallbackPage = R"(<!doctype html><html><head><meta charset="utf-8"><title>Ketra</title></head>
 <body><p id="state">Signing in…</p><script>
 fetch('/callback', {method: 'POST', headers: {'Content-Type': 'application/x-www-form-urlencoded'},
-                    body: location.hash.slice(1)})
+                    body: location.hash.slice(1) || location.search.slice(1)})
   .then(function () { document.getElementById('state').textContent = 'Signed in. You can close this page.'; });
 </script></body></html>)";
 
@@ -38,7 +38,7 @@ LoopbackRedirect::LoopbackRedirect(QObject *parent)
     m_timeout.setInterval(kTimeoutMs);
     connect(&m_timeout, &QTimer::timeout, this, [this] {
         close();
-        emit failed(QStringLiteral("AniList sign-in timed out"));
+        emit failed(QStringLiteral("%1 sign-in timed out").arg(m_serviceName));
     });
 }
 
@@ -84,12 +84,16 @@ void LoopbackRedirect::dispatch(const QHttpServerRequest &request, QHttpServerRe
         return;
     }
     const QString token = fields.queryItemValue(QStringLiteral("access_token"), QUrl::FullyDecoded);
+    const QString code = fields.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
     answer(responder, QHttpServerResponder::StatusCode::Ok, "text/plain", "OK");
     // The server goes after this answer has left.
-    QMetaObject::invokeMethod(this, [this, token] {
+    QMetaObject::invokeMethod(this, [this, token, code] {
+        const QString service = m_serviceName;
         close();
-        if (token.isEmpty())
-            emit failed(QStringLiteral("AniList sent no token"));
+        if (!code.isEmpty())
+            emit codeReceived(code);
+        else if (token.isEmpty())
+            emit failed(QStringLiteral("%1 sent no token").arg(service));
         else
             emit tokenReceived(token);
     }, Qt::QueuedConnection);

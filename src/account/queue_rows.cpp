@@ -16,15 +16,24 @@ constexpr qint64 kProbeWithoutRecord = 1000;
 QueueRow rowOf(const QSqlQuery &query)
 {
     return {query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toLongLong(),
-            query.value(3).toByteArray()};
+            query.value(3).toByteArray(), query.value(4).toString()};
+}
+
+// The columns read: files from before the per-tracker outboxes hold AniList's changes only.
+QString columns(QSqlDatabase &db)
+{
+    QSqlQuery probe(db);
+    const bool hasTracker = probe.exec(QStringLiteral("SELECT tracker FROM list_changes LIMIT 0"));
+    return hasTracker ? QStringLiteral("seq, user_id, media_id, change, tracker")
+                      : QStringLiteral("seq, user_id, media_id, change, 'anilist'");
 }
 
 // Rows from `after` on, in order, until the end or the first that cannot be read.
-bool scan(QSqlDatabase &db, qint64 after, QList<QueueRow> &rows)
+bool scan(QSqlDatabase &db, const QString &columns, qint64 after, QList<QueueRow> &rows)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT seq, user_id, media_id, change FROM list_changes WHERE seq > ? ORDER BY seq"));
+    query.prepare(QStringLiteral("SELECT %1 FROM list_changes WHERE seq > ? ORDER BY seq").arg(columns));
     query.addBindValue(after);
     if (!query.exec())
         return false;
@@ -61,18 +70,19 @@ QList<QueueRow> readableRows(const QString &path)
         if (db.open() && schemaReadable(db)) {
             // Where a page is damaged, the scan stops; the rows past it are sought one by one.
             qint64 at = 0;
-            if (!scan(db, at, rows)) {
+            const QString read = columns(db);
+            if (!scan(db, read, at, rows)) {
                 const qint64 last = lastSeq(db, rows);
                 do {
                     at = std::max(at, rows.isEmpty() ? 0 : rows.constLast().seq) + 1;
                     if (at > last)
                         break;
                     QSqlQuery one(db);
-                    one.prepare(QStringLiteral("SELECT seq, user_id, media_id, change FROM list_changes WHERE seq = ?"));
+                    one.prepare(QStringLiteral("SELECT %1 FROM list_changes WHERE seq = ?").arg(read));
                     one.addBindValue(at);
                     if (one.exec() && one.next())
                         rows.append(rowOf(one));
-                } while (!scan(db, at, rows));
+                } while (!scan(db, read, at, rows));
             }
         }
         db.close();

@@ -9,6 +9,8 @@ struct QueueRow {
     qint64 userId = 0;
     qint64 mediaId = 0;
     QByteArray change;
+    /// The tracker whose outbox holds the row ("anilist" in files made before there were others).
+    QString tracker = QStringLiteral("anilist");
 };
 
 /// The rows that can still be read from a damaged queue file, oldest first: a plain scan up to

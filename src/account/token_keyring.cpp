@@ -6,12 +6,11 @@
 
 namespace {
 const QString kService = QStringLiteral("ketra");
-const QString kKey = QStringLiteral("anilist-token");
 
 // Runs a job and waits for it; the job deletes itself afterwards.
-QCoro::Task<QKeychain::Error> run(QKeychain::Job *job)
+QCoro::Task<QKeychain::Error> run(QKeychain::Job *job, QString key)
 {
-    job->setKey(kKey);
+    job->setKey(key);
     job->setInsecureFallback(false);
     job->setAutoDelete(false);
     job->start();
@@ -24,23 +23,23 @@ QCoro::Task<QKeychain::Error> run(QKeychain::Job *job)
 }
 }
 
-QCoro::Task<TokenKeyring::Read> TokenKeyring::read()
+QCoro::Task<TokenKeyring::Read> TokenKeyring::read(QString key)
 {
     auto *job = new QKeychain::ReadPasswordJob(kService);
-    const QKeychain::Error error = co_await run(job);
+    const QKeychain::Error error = co_await run(job, key);
     if (error == QKeychain::NoError && !job->textData().isEmpty())
         co_return Read{job->textData(), true};
     co_return Read{std::nullopt, error == QKeychain::NoError || error == QKeychain::EntryNotFound};
 }
 
-QCoro::Task<bool> TokenKeyring::write(QString token)
+QCoro::Task<bool> TokenKeyring::write(QString token, QString key)
 {
     auto *job = new QKeychain::WritePasswordJob(kService);
     job->setTextData(token);
-    co_return (co_await run(job)) == QKeychain::NoError;
+    co_return (co_await run(job, key)) == QKeychain::NoError;
 }
 
-QCoro::Task<> TokenKeyring::forget()
+QCoro::Task<> TokenKeyring::forget(QString key)
 {
-    co_await run(new QKeychain::DeletePasswordJob(kService));
+    co_await run(new QKeychain::DeletePasswordJob(kService), key);
 }

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-/// The AniList token in the system keyring (Secret Service through QtKeychain). Never a file:
+/// Tokens in the system keyring (Secret Service through QtKeychain). Never a file:
 /// without a reachable keyring the calls fail and the token lives for the session only.
 namespace TokenKeyring {
 /// What a read found.
@@ -14,9 +14,12 @@ struct Read {
     bool reachable = false;
 };
 
-QCoro::Task<Read> read();
+/// The keyring entry of the AniList token; other trackers keep theirs under their own key.
+inline const QString kAnilistKey = QStringLiteral("anilist-token");
+
+QCoro::Task<Read> read(QString key = kAnilistKey);
 /// Stores the token; false when the keyring could not take it.
-QCoro::Task<bool> write(QString token);
+QCoro::Task<bool> write(QString token, QString key = kAnilistKey);
 /// Removes the stored token, if any.
-QCoro::Task<> forget();
+QCoro::Task<> forget(QString key = kAnilistKey);
 }

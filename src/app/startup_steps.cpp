@@ -1,5 +1,6 @@
 #include "app/startup_steps.h"
 #include "account/anilist_account.h"
+#include "account/mal_account.h"
 #include "app/first_frame_probe.h"
 #include "app/library_startup.h"
 #include "catalogue/catalogue_startup.h"
@@ -28,6 +29,7 @@ QCoro::Task<> initInstances()
     openCatalogue();
     openLibrary();
     spawn(AnilistAccount::instance()->restore());
+    spawn(MalAccount::instance()->restore());
     ThemeState::instance()->reload();
     // The device's first preferred locale is stored for reference; the application itself is English (US).
     const QStringList languages = QLocale::system().uiLanguages();

@@ -16,7 +16,8 @@ struct Expected {
 const Expected kExpected[] = {
     {"anilistGraphqlUrl", Kind::Text},   {"anilistSiteUrl", Kind::Text},       {"anilistAuthorizeUrl", Kind::Text},
     {"anilistClientId", Kind::TextOrNumber}, {"anilistRedirectPort", Kind::Port}, {"anilistTrackThreshold", Kind::Number},
-    {"anilistAutoAdd", Kind::Flag},      {"enimeBaseUrl", Kind::Text},         {"kaguyaDatabaseUrl", Kind::Text},
+    {"anilistAutoAdd", Kind::Flag},      {"malClientId", Kind::TextOrNumber},  {"malAuthorizeUrl", Kind::Text},
+    {"malTokenUrl", Kind::Text},         {"malApiUrl", Kind::Text},      {"enimeBaseUrl", Kind::Text},         {"kaguyaDatabaseUrl", Kind::Text},
     {"kaguyaServerUrl", Kind::Text},     {"kaguyaAnonKey", Kind::Text},        {"streamLinkBaseUrl", Kind::Text},
     {"webPlayerUrl", Kind::Text},        {"updateMetadataUrl", Kind::Text},    {"releasePageUrl", Kind::Text},
     {"updatePackageUrl", Kind::Text},    {"githubUrl", Kind::Text},            {"discordUrl", Kind::Text},

@@ -1,5 +1,7 @@
 #include "pages/library_page_state.h"
 #include "account/anilist_account.h"
+#include "account/mal_account.h"
+#include "account/mal_catalogue.h"
 #include "account/list_statuses.h"
 #include "core/guard.h"
 
@@ -13,14 +15,55 @@ const QString kCustomPrefix = QStringLiteral("custom:");
 
 LibraryPageState::LibraryPageState(QObject *parent)
     : QObject(parent)
+    , m_shownTracker(tracker())
 {
     AnilistAccount *account = AnilistAccount::instance();
-    connect(account, &AnilistAccount::signedOut, this, &LibraryPageState::clear);
-    connect(account, &AnilistAccount::signedInChanged, this, &LibraryPageState::loadData);
+    connect(account, &AnilistAccount::signedOut, this, &LibraryPageState::trackersChanged);
+    connect(account, &AnilistAccount::signedInChanged, this, &LibraryPageState::trackersChanged);
     connect(account, &AnilistAccount::listChanged, this, [this] { m_reloadTimer.start(); });
+    MalAccount *mal = MalAccount::instance();
+    connect(mal, &MalAccount::signedOut, this, &LibraryPageState::trackersChanged);
+    connect(mal, &MalAccount::signedInChanged, this, &LibraryPageState::trackersChanged);
+    connect(mal, &MalAccount::listChanged, this, [this] {
+        if (!AnilistAccount::instance()->signedIn())
+            m_reloadTimer.start();
+    });
     m_reloadTimer.setSingleShot(true);
     m_reloadTimer.setInterval(kReloadDelayMs);
     connect(&m_reloadTimer, &QTimer::timeout, this, &LibraryPageState::reload);
+}
+
+QString LibraryPageState::tracker() const
+{
+    if (AnilistAccount::instance()->signedIn())
+        return QStringLiteral("AniList");
+    return MalAccount::instance()->signedIn() ? QStringLiteral("MyAnimeList") : QString();
+}
+
+void LibraryPageState::trackersChanged()
+{
+    if (tracker() == m_shownTracker) {
+        loadData();
+        return;
+    }
+    m_shownTracker = tracker();
+    clear();
+    emit trackerChanged();
+    loadData();
+}
+
+QCoro::Task<std::optional<QJsonArray>> LibraryPageState::loadGroups()
+{
+    if (AnilistAccount::instance()->signedIn())
+        co_return co_await AnilistAccount::instance()->loadListGroups();
+    const std::optional<QList<MalListEntry>> entries = co_await MalAccount::instance()->loadList();
+    if (!entries)
+        co_return std::nullopt;
+    QList<int> ids;
+    for (const MalListEntry &entry : *entries)
+        ids.append(entry.malId);
+    const QHash<int, QJsonObject> media = co_await MalCatalogue::mediaFor(ids);
+    co_return MalCatalogue::groupsOf(*entries, media);
 }
 
 QVariantList LibraryPageState::lists() const
@@ -66,28 +109,29 @@ void LibraryPageState::reload()
 
 QCoro::Task<> LibraryPageState::load()
 {
-    AnilistAccount *account = AnilistAccount::instance();
-    if (!account->signedIn() || m_loading)
+    const QString tracker = this->tracker();
+    if (tracker.isEmpty() || m_loading)
         co_return;
     m_reloadAfterLoad = false;
     m_loading = true;
     m_error.clear();
     emit loadingChanged();
-    const int userId = account->userId();
+    const int userId = tracker == QLatin1String("AniList") ? AnilistAccount::instance()->userId() : MalAccount::instance()->userId();
     const int generation = m_generation;
     QPointer<LibraryPageState> self(this);
-    const std::optional<QJsonArray> groups = co_await account->loadListGroups();
+    const std::optional<QJsonArray> groups = co_await loadGroups();
     if (!self || m_generation != generation)
         co_return;  // signed out meanwhile: that load is no longer this state's
     m_loading = false;
-    if (account->userId() != userId) {
+    const int nowUser = tracker == QLatin1String("AniList") ? AnilistAccount::instance()->userId() : MalAccount::instance()->userId();
+    if (this->tracker() != tracker || nowUser != userId) {
         emit loadingChanged();
         co_return;  // another account by now: its lists are not these
     }
     if (groups)
         setGroups(*groups);
     else
-        m_error = QStringLiteral("Cannot reach AniList");
+        m_error = QStringLiteral("Cannot reach %1").arg(tracker);
     emit loadingChanged();
     if (m_reloadAfterLoad)
         m_reloadTimer.start();

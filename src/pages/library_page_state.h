@@ -8,9 +8,10 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-/// The state of the Library tab's AniList section: the viewer's lists by status with their
+/// The state of the Library tab's lists section: the viewer's lists by status with their
 /// counts, then the custom lists under their own names, and the entries of the chosen one.
-/// Signed out, it holds nothing.
+/// AniList's when signed in there; signed in to MyAnimeList only, MyAnimeList's list mapped to
+/// the catalogue. Signed out of both, it holds nothing.
 class LibraryPageState : public QObject
 {
     Q_OBJECT
@@ -20,6 +21,7 @@ class LibraryPageState : public QObject
     Q_PROPERTY(QVariantList lists READ lists NOTIFY listsChanged)
     Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY listsChanged)
     Q_PROPERTY(ListEntryModel *entries READ entries CONSTANT)
+    Q_PROPERTY(QString tracker READ tracker NOTIFY trackerChanged)
 
 public:
     explicit LibraryPageState(QObject *parent = nullptr);
@@ -34,6 +36,8 @@ public:
     [[nodiscard]] QString status() const { return m_status; }
     void setStatus(const QString &status);
     [[nodiscard]] ListEntryModel *entries() { return &m_model; }
+    /// The tracker whose lists are shown: "AniList", "MyAnimeList", or empty when signed out of both.
+    [[nodiscard]] QString tracker() const;
 
     /// Sets `editor` to the entry of `row` of the chosen list, shown at once.
     Q_INVOKABLE void edit(ListEditorState *editor, int row);
@@ -47,9 +51,14 @@ public:
 signals:
     void loadingChanged();
     void listsChanged();
+    void trackerChanged();
 
 private:
     void clear();
+    /// Signed in or out of a tracker: the lists are the other one's now, or nobody's.
+    void trackersChanged();
+    /// The groups of the tracker in force; nothing when unreadable.
+    QCoro::Task<std::optional<QJsonArray>> loadGroups();
     /// Reads the lists again after a change of the account's list.
     void reload();
 
@@ -58,6 +67,7 @@ private:
     QStringList m_customLists;
     QString m_status = QStringLiteral("CURRENT");
     QString m_error;
+    QString m_shownTracker;
     QTimer m_reloadTimer;
     bool m_loading = false;
     /// Counts sign-outs: a load begun before the latest one drops its answer.

@@ -1,5 +1,6 @@
 #include "pages/list_editor_state.h"
 #include "account/anilist_account.h"
+#include "account/tracker_sync.h"
 #include "account/list_statuses.h"
 #include "core/guard.h"
 #include "core/media_record.h"
@@ -117,10 +118,11 @@ void ListEditorState::save(const QString &status, int progress, double score)
 QCoro::Task<> ListEditorState::send(QString status, int progress, double score)
 {
     const int id = mediaId();
-    ListChange change{id, std::nullopt, false, status, std::max(0, progress), score};
+    ListChange change{id, std::nullopt, false, status, std::max(0, progress), score, std::nullopt};
     if (listed())
         change.entryId = m_entry.value(QStringLiteral("id")).toInt();
     QPointer<ListEditorState> self(this);
+    spawn(TrackerSync::toMal(change, AnilistAccount::instance()->scoreFormat()));
     const std::optional<QJsonObject> saved = co_await AnilistAccount::instance()->applyChange(change);
     if (!self || !saved || id != mediaId())
         co_return;
@@ -145,8 +147,9 @@ QCoro::Task<> ListEditorState::sendRemoval()
     if (!listed())
         co_return;
     const int id = mediaId();
-    const ListChange change{id, m_entry.value(QStringLiteral("id")).toInt(), true, std::nullopt, std::nullopt, std::nullopt};
+    const ListChange change{id, m_entry.value(QStringLiteral("id")).toInt(), true, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     QPointer<ListEditorState> self(this);
+    spawn(TrackerSync::toMal(change, AnilistAccount::instance()->scoreFormat()));
     const std::optional<QJsonObject> done = co_await AnilistAccount::instance()->applyChange(change);
     if (self && done && id == mediaId())
         setEntry({});

@@ -189,7 +189,7 @@ private slots:
         const QByteArray token = issueToken();
         QVERIFY(signInWith(token));
         QVERIFY(TestEnv::run(m_account->loadLists()).index() == 0);
-        TestEnv::run(m_account->applyChange({m_a, std::nullopt, false, QStringLiteral("CURRENT"), 2, std::nullopt}));
+        TestEnv::run(m_account->applyChange({m_a, std::nullopt, false, QStringLiteral("CURRENT"), 2, std::nullopt, std::nullopt}));
         Instances::sp()->flush();
         QCOMPARE(keyringToken(), QString::fromUtf8(token));
         QCOMPARE(filesHolding(token), QStringList());
@@ -366,7 +366,7 @@ private slots:
         QCOMPARE(names, (QStringList{"Watching", "Plan to watch", "Completed", "Rewatching", "Paused", "Dropped"}));
 
         QVERIFY(signInWith(issueToken()));
-        TestEnv::run(m_account->applyChange({m_a, std::nullopt, false, QStringLiteral("REPEATING"), 3, std::nullopt}));
+        TestEnv::run(m_account->applyChange({m_a, std::nullopt, false, QStringLiteral("REPEATING"), 3, std::nullopt, std::nullopt}));
         const MediaRecordPtr record = MediaRecord::create({{"id", m_a}, {"episodes", 12}});
         ListEditorState editor;
         editor.setRecord(record.data());
@@ -389,7 +389,7 @@ private slots:
         QFETCH(QJsonObject, expected);
         QVERIFY(signInWith(issueToken()));
         m_services->clearLog();
-        ListChange change{m_a, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt};
+        ListChange change{m_a, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
         if (expected.contains("status"))
             change.status = expected["status"].toString();
         if (expected.contains("progress"))
@@ -412,7 +412,7 @@ private slots:
 
         m_services->clearLog();
         const int id = saved->value(u"id").toInt();
-        TestEnv::run(m_account->applyChange({m_a, id, true, std::nullopt, std::nullopt, std::nullopt}));
+        TestEnv::run(m_account->applyChange({m_a, id, true, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
         const QList<QJsonObject> removed = m_services->requestsTo(QStringLiteral("/graphql"));
         QCOMPARE(removed.size(), 1);
         QCOMPARE(bodyOf(removed.first())[u"variables"].toObject(), (QJsonObject{{"id", id}}));
@@ -423,9 +423,9 @@ private slots:
     {
         QVERIFY(signInWith(issueToken()));
         settings({{"anilistGraphqlUrl", "http://127.0.0.1:9/graphql"}});
-        TestEnv::run(m_account->applyChange({m_a, std::nullopt, false, QStringLiteral("CURRENT"), 5, std::nullopt}));
-        TestEnv::run(m_account->applyChange({m_b, std::nullopt, false, QStringLiteral("PLANNING"), std::nullopt, std::nullopt}));
-        TestEnv::run(m_account->applyChange({m_a, std::nullopt, false, std::nullopt, 3, 9.0}));
+        TestEnv::run(m_account->applyChange({m_a, std::nullopt, false, QStringLiteral("CURRENT"), 5, std::nullopt, std::nullopt}));
+        TestEnv::run(m_account->applyChange({m_b, std::nullopt, false, QStringLiteral("PLANNING"), std::nullopt, std::nullopt, std::nullopt}));
+        TestEnv::run(m_account->applyChange({m_a, std::nullopt, false, std::nullopt, 3, 9.0, std::nullopt}));
         QCOMPARE(m_account->pendingChanges(), 2);
 
         settings();

@@ -200,7 +200,7 @@ private slots:
         const QStringList expected{"1 change waiting", "2 changes waiting", "3 changes waiting"};
         for (int i = 0; i < 3; ++i) {
             TestEnv::run(m_account->applyChange({m_media.at(i)[u"id"].toInt(), std::nullopt, false, QStringLiteral("PLANNING"),
-                                                 std::nullopt, std::nullopt}));
+                                                 std::nullopt, std::nullopt, std::nullopt}));
             QVERIFY(TestEnv::waitFor([&] { return text(QStringLiteral("anilistNote")) == expected.at(i); }));
         }
         shoot(QStringLiteral("account-row-changes-waiting"));

@@ -11,6 +11,9 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+// In a namespace of its own: the application's net/http_answer.h has a type of the same name, and
+// two inline definitions of one name in a binary would be one function to the linker.
+namespace ServicesTest {
 struct HttpAnswer {
     int status = 0;
     QByteArray body;
@@ -27,6 +30,8 @@ struct HttpAnswer {
     [[nodiscard]] QJsonObject object() const { return QJsonDocument::fromJson(body).object(); }
     [[nodiscard]] QJsonArray array() const { return QJsonDocument::fromJson(body).array(); }
 };
+}
+using ServicesTest::HttpAnswer;
 
 class ServicesHttp
 {

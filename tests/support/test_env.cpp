@@ -38,6 +38,10 @@ QJsonObject TestEnv::settingsFor(const QString &baseUrl)
 {
     return {{QStringLiteral("anilistGraphqlUrl"), baseUrl + QStringLiteral("/graphql")},
             {QStringLiteral("anilistSiteUrl"), baseUrl + QStringLiteral("/anilist")},
+            {QStringLiteral("malClientId"), QStringLiteral("ketra-test")},
+            {QStringLiteral("malAuthorizeUrl"), baseUrl + QStringLiteral("/mal/v1/oauth2/authorize")},
+            {QStringLiteral("malTokenUrl"), baseUrl + QStringLiteral("/mal/v1/oauth2/token")},
+            {QStringLiteral("malApiUrl"), baseUrl + QStringLiteral("/mal/v2")},
             {QStringLiteral("enimeBaseUrl"), baseUrl + QStringLiteral("/enime")},
             {QStringLiteral("kaguyaDatabaseUrl"), baseUrl + QStringLiteral("/kaguya")},
             {QStringLiteral("kaguyaServerUrl"), baseUrl + QStringLiteral("/kaguya-server")},

@@ -115,9 +115,9 @@ private slots:
             {&libraryLookup, json(R"({"s0":"Copper Fox","s1":"Iron Meadow","s2":"Glass Garden Academy"})")},
         };
         // The account's documents, with the variables its requests and list changes make.
-        const ListChange saveAll{21, 900001, false, QStringLiteral("CURRENT"), 7, 8.5};
-        const ListChange progressOnly{21, std::nullopt, false, std::nullopt, 4, std::nullopt};
-        const ListChange removal{21, 900001, true, std::nullopt, std::nullopt, std::nullopt};
+        const ListChange saveAll{21, 900001, false, QStringLiteral("CURRENT"), 7, 8.5, std::nullopt};
+        const ListChange progressOnly{21, std::nullopt, false, std::nullopt, 4, std::nullopt, std::nullopt};
+        const ListChange removal{21, 900001, true, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
         const QList<std::pair<const QString *, QJsonObject>> accountRequests{
             {&AccountDocuments::viewer(), {}},
             {&AccountDocuments::mediaListCollection(), json(R"({"userId":5001,"chunk":2,"perChunk":500})")},

@@ -32,7 +32,7 @@ Q_DECLARE_METATYPE(Entry)
 namespace {
 ListChange save(int mediaId, std::optional<QString> status, std::optional<int> progress, std::optional<double> score = {})
 {
-    return {mediaId, std::nullopt, false, status, progress, score};
+    return {mediaId, std::nullopt, false, status, progress, score, std::nullopt};
 }
 }
 
@@ -122,7 +122,7 @@ private slots:
         QFETCH(QJsonObject, later);
         QFETCH(QJsonObject, merged);
         auto fromJson = [](const QJsonObject &o) {
-            ListChange c{o["mediaId"].toInt(), std::nullopt, false, std::nullopt, std::nullopt, std::nullopt};
+            ListChange c{o["mediaId"].toInt(), std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
             if (o.contains("status")) c.status = o["status"].toString();
             if (o.contains("progress")) c.progress = o["progress"].toInt();
             if (o.contains("score")) c.score = o["score"].toDouble();
@@ -133,7 +133,7 @@ private slots:
 
     void removalSupersedesAndIsSuperseded()
     {
-        const ListChange removal{1, 42, true, std::nullopt, std::nullopt, std::nullopt};
+        const ListChange removal{1, 42, true, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
         QCOMPARE(save(1, "CURRENT", 9).then(removal).variables(), (QJsonObject{{"id", 42}}));
         QCOMPARE(removal.then(save(1, "PLANNING", 0)).variables(), (QJsonObject{{"mediaId", 1}, {"status", "PLANNING"}, {"progress", 0}}));
     }

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Ketra
 
-// The viewer's AniList lists: a chip a status with its count, then the chosen list's entries
-// (cover, title, "7 / 12", score), latest update first. Signed out, a "Sign in" button.
+// The viewer's lists (AniList's, or MyAnimeList's when signed in there only): a chip a status with
+// its count, then the chosen list's entries (cover, title, "7 / 12", score), latest update first.
+// Signed out, a "Sign in" button.
 Column {
     id: section
     objectName: "libraryLists"
@@ -27,16 +28,45 @@ Column {
         editorState: editorState
     }
 
-    Text {
-        text: "AniList"
-        color: Theme.text
-        font.family: Theme.fontFamily
-        font.pixelSize: 18
-        font.bold: true
+    CompareSheet { id: compareSheet }
+
+    Item {
+        width: parent.width
+        height: Math.max(listsTitle.implicitHeight, compareButton.height)
+        Text {
+            id: listsTitle
+            objectName: "listsTitle"
+            anchors.verticalCenter: parent.verticalCenter
+            text: libraryState.tracker !== "" ? libraryState.tracker : "AniList"
+            color: Theme.text
+            font.family: Theme.fontFamily
+            font.pixelSize: 18
+            font.bold: true
+        }
+        // Signed in to both trackers: where their lists differ, and copying one to the other.
+        RippleTap {
+            id: compareButton
+            objectName: "compareButton"
+            visible: AnilistAccount.signedIn && MalAccount.signedIn
+            anchors.right: parent.right
+            width: compareText.implicitWidth + 20
+            height: 30
+            cornerRadius: 2
+            onTapped: compareSheet.open()
+            Text {
+                id: compareText
+                anchors.centerIn: parent
+                text: "Compare with MyAnimeList"
+                color: Theme.primary
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+                font.weight: Font.Medium
+            }
+        }
     }
 
     Column {
-        visible: !AnilistAccount.signedIn
+        visible: libraryState.tracker === ""
         width: parent.width
         spacing: 12
         Text {
@@ -66,7 +96,7 @@ Column {
     }
 
     Flow {
-        visible: AnilistAccount.signedIn
+        visible: libraryState.tracker !== ""
         width: parent.width
         spacing: 8
         Repeater {
@@ -95,7 +125,7 @@ Column {
     }
 
     Text {
-        visible: AnilistAccount.signedIn && libraryState.error !== ""
+        visible: libraryState.tracker !== "" && libraryState.error !== ""
         text: libraryState.error
         color: Theme.secondaryText
         font.family: Theme.fontFamily
@@ -105,7 +135,7 @@ Column {
     // the page scrolls, so that only the rows on screen are made. The area keeps the list's height.
     Item {
         id: entriesArea
-        visible: AnilistAccount.signedIn
+        visible: libraryState.tracker !== ""
         width: parent.width
         height: entries.count > 0 ? entries.count * (section.rowHeight + entries.spacing) - entries.spacing : 0
 

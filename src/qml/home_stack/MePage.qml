@@ -70,6 +70,8 @@ Column {
 
         AnilistRow {}
 
+        MalRow {}
+
         MeRow {
             objectName: "githubRow"
             title: "GitHub"

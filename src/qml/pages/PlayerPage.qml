@@ -275,6 +275,7 @@ Page {
         target: controller.follower
         function onEpisodeWatched(mediaId, episode, episodes, fraction) {
             AnilistAccount.episodeWatched(mediaId, episode, episodes, fraction)
+            MalAccount.episodeWatched(mediaId, episode, episodes, fraction)
         }
     }
 }
