@@ -218,7 +218,7 @@ private slots:
         QVERIFY(!card.value("cover").toString().isEmpty());
         QCOMPARE(state.unmatched()->rowCount(), 1);  // the new file waits for the catalogue
 
-        const auto player = HeadlessPlayer::start(QJsonObject::fromVariantMap(state.routeArgument(0).value("data").toMap()));
+        const auto player = HeadlessPlayer::start(qobject_cast<MediaRecord *>(state.routeArgument(0))->json());
         QVERIFY(playing(*player));
         QCOMPARE(player->chooser()->currentProvider()->name, LocalSource::kProvider);
         QCOMPARE(player->player()->url(), QFileInfo(folder + "/" + kFamily[0]).canonicalFilePath());
