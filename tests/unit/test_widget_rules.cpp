@@ -26,7 +26,7 @@ struct ManualClock {
     }
 };
 
-QCoro::Task<QVariant> answerLater(int ms, QVariant value, bool fail)
+QCoro::Task<> answerLater(int ms, bool fail)
 {
     QTimer timer;
     timer.setSingleShot(true);
@@ -34,7 +34,6 @@ QCoro::Task<QVariant> answerLater(int ms, QVariant value, bool fail)
     co_await timer;
     if (fail)
         throw std::runtime_error("load failed");
-    co_return value;
 }
 
 QList<QJsonObject> analyticsLines()
@@ -236,18 +235,17 @@ private slots:
         QFETCH(bool, fail);
         QFETCH(int, status);
         QObject owner;
-        PendingLoad *load = PendingLoad::start(answerLater(20, QStringLiteral("value"), fail), &owner);
+        PendingLoad *load = PendingLoad::start(answerLater(20, fail), &owner);
         QCOMPARE(load->status(), PendingLoad::Loading);
         QVERIFY(TestEnv::waitFor([&] { return load->status() != PendingLoad::Loading; }));
         QCOMPARE(int(load->status()), status);
-        QCOMPARE(load->value(), fail ? QVariant() : QVariant(QStringLiteral("value")));
         QCOMPARE(load->error().isEmpty(), !fail);
     }
 
     void pendingLoadDroppedBeforeItsAnswer()
     {
         auto *owner = new QObject;
-        PendingLoad::start(answerLater(20, 1, false), owner);
+        PendingLoad::start(answerLater(20, false), owner);
         delete owner;  // the answer must find nothing to write to
         QTest::qWait(60);
     }
