@@ -244,7 +244,7 @@ private slots:
         state.setLibrary(library.get());
         QCOMPARE(state.unmatched()->rowCount(), 1);
         QVERIFY(rowsOf(state.unmatched()).first().value("reason").toString().startsWith("no catalogue title found"));
-        const QJsonObject record = QJsonObject::fromVariantMap(state.unmatchedRouteArgument(0).value("data").toMap());
+        const QJsonObject record = qobject_cast<MediaRecord *>(state.unmatchedRouteArgument(0))->json();
         QCOMPARE(record.value("id").toString(), LocalSource::recordId(keyOf(QFileInfo(file).fileName())));
 
         m_services.clearLog();
