@@ -40,12 +40,11 @@ signals:
     void finished(bool ok);
 
 private:
-    QCoro::Task<QVariant> follow()
+    QCoro::Task<> follow()
     {
         const bool ok = co_await qCoro(this, &Loads::finished);
         if (!ok)
             throw std::runtime_error("schedule failed");
-        co_return QStringLiteral("loaded");
     }
 };
 
