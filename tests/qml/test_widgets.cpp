@@ -257,7 +257,7 @@ private slots:
         loads.finish(true);
         QVERIFY(TestEnv::waitFor([&] { return scene.find("content") != nullptr; }));
         QVERIFY(!visibleChild("LoadingView"));
-        QCOMPARE(scene.root->property("value").toString(), QStringLiteral("loaded"));
+        QCOMPARE(scene.root->property("current").value<PendingLoad *>()->status(), PendingLoad::Done);
     }
 
     // What waits for the first frame is built once the window has drawn it, or after the
