@@ -194,10 +194,7 @@ QCoro::Task<> AppLinks::open(QString text)
         co_return;
     }
     auto *router = m_engine->singletonInstance<Router *>(qmlTypeId("Ketra", 1, 0, "Router"));
-    const QVariant argument = link->route == QLatin1String("ketra://anime/player")
-                                  ? QVariant(QVariantMap{{QStringLiteral("data"), record.toVariantMap()}})
-                                  : QVariant(record.toVariantMap());
-    if (!router || !router->push(link->route, argument)) {
+    if (!router || !router->push(link->route, record)) {
         showPrimaryToast(kCannotOpen);
         emit refused(text);
         co_return;

@@ -1,11 +1,20 @@
 #pragma once
 #include "core/media_record.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-/// The route table of the application root: a route name and its argument in, the page to show
+/// Where a route leads: the page, its properties and whether it shows without a transition.
+struct RouteTarget
+{
+    QString url;  ///< empty for a name outside the table
+    QVariantMap properties;
+    bool atOnce = false;
+};
+
+/// The route table of the application root: a route name and its record in, the page to show
 /// and its properties out.
 class Router : public QObject
 {
@@ -16,12 +25,14 @@ class Router : public QObject
 public:
     explicit Router(QObject *parent = nullptr);
 
-    /// {"url", "properties"} of the page for `name` (and "atOnce" for a page shown without a
-    /// transition), or an empty map for a name outside the table. An argument the page cannot be
-    /// built from gives the build-failure page.
-    Q_INVOKABLE QVariantMap resolve(const QString &name, const QVariant &argument) const;
-    /// Pushes the named route on the navigator; false for a name outside the table.
-    Q_INVOKABLE bool push(const QString &name, const QVariant &argument = {});
+    /// The page for `name`; a detail or player route without a record gives the build-failure page.
+    /// `pos` is the player's episode to start at, 0 to let the history say.
+    [[nodiscard]] RouteTarget resolve(const QString &name, QObject *record = nullptr, int pos = 0) const;
+    /// Pushes the named route with `record` (a MediaRecord handle) on the navigator; false for a name
+    /// outside the table.
+    Q_INVOKABLE bool push(const QString &name, QObject *record = nullptr, int pos = 0);
+    /// Pushes the named route with a new record made of `json` (links); the router keeps it for the run.
+    bool push(const QString &name, const QJsonObject &json);
     /// Closes the top page.
     Q_INVOKABLE void pop();
 
@@ -31,6 +42,5 @@ signals:
     void popRequested();
 
 private:
-    QObject *recordOf(const QVariant &value) const;
-    mutable QList<MediaRecordPtr> m_made;
+    QList<MediaRecordPtr> m_made;
 };

@@ -30,7 +30,7 @@ public:
     static EventBus *create(class QQmlEngine *, class QJSEngine *);
 
     /// Fires ChangeTheme; `isDark` is true, false or null (follow the system).
-    Q_INVOKABLE void fireChangeTheme(const QVariant &isDark);
+    void fireChangeTheme(const QVariant &isDark);
     /// Fires MainButtonNavDoubleClickToTop for a tab.
     Q_INVOKABLE void fireMainButtonNavDoubleClickToTop(int stack);
     /// After closing nothing is delivered any more.

@@ -16,8 +16,6 @@ class MediaRecord : public QObject, public QEnableSharedFromThis<MediaRecord>
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the data layer")
-    /// The whole record, for bindings in views.
-    Q_PROPERTY(QVariantMap data READ data NOTIFY changed)
 
 public:
     /// A new shared record; views get the raw handle, owners keep the shared pointer.
@@ -29,9 +27,6 @@ public:
     [[nodiscard]] QJsonValue value(const QString &key) const { return m_json.value(key); }
     [[nodiscard]] bool has(const QString &key) const { return m_json.contains(key); }
     void set(const QString &key, const QJsonValue &value);
-    [[nodiscard]] QVariantMap data() const { return m_json.toVariantMap(); }
-    Q_INVOKABLE QVariant get(const QString &key) const { return m_json.value(key).toVariant(); }
-    Q_INVOKABLE bool contains(const QString &key) const { return m_json.contains(key); }
 
 signals:
     void changed();

@@ -2,29 +2,21 @@
 #include "core/media_fields.h"
 #include "core/media_record.h"
 
-#include <QJSValue>
 
-QString RecordsView::title(const QVariant &record) const
+QString RecordsView::title(QObject *record) const
 {
     return getEnimeTitle(toJson(record));
 }
 
-QString RecordsView::image(const QVariant &record, bool cover) const
+QString RecordsView::image(QObject *record, bool cover) const
 {
     return getEnimeImage(toJson(record), cover);
 }
 
-QJsonObject RecordsView::toJson(const QVariant &record)
+QJsonObject RecordsView::toJson(QObject *record)
 {
-    if (record.metaType() == QMetaType::fromType<QJSValue>())
-        return toJson(record.value<QJSValue>().toVariant());
-    if (auto *handle = qobject_cast<MediaRecord *>(record.value<QObject *>()))
-        return handle->json();
-    if (record.metaType() == QMetaType::fromType<QVariantMap>())
-        return QJsonObject::fromVariantMap(record.toMap());
-    if (record.metaType() == QMetaType::fromType<QJsonObject>())
-        return record.toJsonObject();
-    return {};
+    const auto *handle = qobject_cast<MediaRecord *>(record);
+    return handle ? handle->json() : QJsonObject();
 }
 
 QString RecordsView::shownDescription(const QString &html) const

@@ -14,7 +14,6 @@ class ThemeState : public QObject
     Q_OBJECT
     QML_NAMED_ELEMENT(Theme)
     QML_SINGLETON
-    Q_PROPERTY(QVariant choice READ choice NOTIFY choiceChanged)
     Q_PROPERTY(bool dark READ dark NOTIFY colorsChanged)
     Q_PROPERTY(QColor primary READ primary NOTIFY colorsChanged)
     Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY colorsChanged)
@@ -42,6 +41,7 @@ public:
     static ThemeState *instance();
     static ThemeState *create(class QQmlEngine *, class QJSEngine *);
 
+    /// The root's dark-mode choice: true, false, or invalid to follow the system (views read `dark`).
     [[nodiscard]] QVariant choice() const { return m_choice; }
     [[nodiscard]] bool dark() const { return m_target.dark; }
     [[nodiscard]] QColor primary() const { return m_shown.primary; }

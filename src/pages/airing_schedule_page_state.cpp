@@ -53,14 +53,13 @@ PendingLoad *AiringSchedulePageState::follow(bool again)
 {
     if (m_running && m_running->status() == PendingLoad::Loading)
         return m_running;
-    auto task = [](QPointer<AiringSchedulePageState> self, bool again) -> QCoro::Task<QVariant> {
+    auto task = [](QPointer<AiringSchedulePageState> self, bool again) -> QCoro::Task<> {
         if (self && !again)
             co_await self->loadData();
         if (self && again)
             co_await self->loadCarousels();
         if (self && again)
             co_await self->loadSchedule();
-        co_return QVariant(true);
     };
     m_running = PendingLoad::start(task(this, again), this);
     return m_running;

@@ -141,16 +141,11 @@ void AnimeDetailPageState::fillRecordRows()
     const qsizetype factCount = factTable().size();
     m_facts->setRows(mapIndexed(factTable(), [&](qsizetype index, const Fact &fact) {
         const QJsonValue value = fact.inTitle ? names.value(fact.key) : record.value(fact.key);
-        return QVariantMap{{QStringLiteral("label"), fact.label},
-                           {QStringLiteral("value"), interpolated(value)},
-                           {QStringLiteral("link"), index == 0},
-                           {QStringLiteral("last"), index == factCount - 1}};
+        return DetailFact{fact.label, interpolated(value), index == 0, index == factCount - 1};
     }));
     const QJsonArray links = record.value(QStringLiteral("externalLinks")).toArray();
     m_links->setRows(mapIndexed(links, [&](qsizetype index, const QJsonValue &link) {
-        return QVariantMap{{QStringLiteral("site"), interpolated(link[u"site"])},
-                           {QStringLiteral("url"), link[u"url"].toString()},
-                           {QStringLiteral("last"), index == links.size() - 1}};
+        return DetailLink{interpolated(link[u"site"]), link[u"url"].toString(), index == links.size() - 1};
     }));
 }
 
@@ -188,11 +183,6 @@ QColor AnimeDetailPageState::buttonFill() const
     return mix(theme->background(), theme->pageBackground(), m_progress);
 }
 
-QVariant AnimeDetailPageState::characters() const
-{
-    return m_characters ? QVariant(m_characters->toVariantMap()) : QVariant();
-}
-
 QJsonObject AnimeDetailPageState::pageInfo() const
 {
     return m_characters ? at(*m_characters, {"characters", "pageInfo"}).toObject() : QJsonObject();
@@ -208,17 +198,17 @@ bool AnimeDetailPageState::hasNextPage() const
     return pageInfo().value(QStringLiteral("hasNextPage")).toBool();
 }
 
-QVariantMap AnimeDetailPageState::characterTile(const QJsonObject &edge)
+DetailCharacter AnimeDetailPageState::characterTile(const QJsonObject &edge)
 {
     const QJsonArray roles = edge.value(QStringLiteral("voiceActorRoles")).toArray();
     const QJsonValue actor = roles.isEmpty() ? QJsonValue() : at(roles.first(), {"voiceActor"});
-    return {{QStringLiteral("name"), at(edge, {"node", "name", "userPreferred"}).toString()},
-            {QStringLiteral("role"), edge.value(QStringLiteral("role")).toString()},
-            {QStringLiteral("image"), at(edge, {"node", "image", "large"}).toString()},
-            {QStringLiteral("hasVoice"), !roles.isEmpty()},
-            {QStringLiteral("voiceName"), at(actor, {"name", "userPreferred"}).toString()},
-            {QStringLiteral("voiceLanguage"), actor[u"language"].toString()},
-            {QStringLiteral("voiceImage"), at(actor, {"image", "large"}).toString()}};
+    return {at(edge, {"node", "name", "userPreferred"}).toString(),
+            edge.value(QStringLiteral("role")).toString(),
+            at(edge, {"node", "image", "large"}).toString(),
+            !roles.isEmpty(),
+            at(actor, {"name", "userPreferred"}).toString(),
+            actor[u"language"].toString(),
+            at(actor, {"image", "large"}).toString()};
 }
 
 QCoro::Task<> AnimeDetailPageState::fetchCharacters(int page)
@@ -243,7 +233,7 @@ void AnimeDetailPageState::setCharacters(std::optional<QJsonObject> media, QStri
 {
     m_characters = std::move(media);
     m_charactersError = std::move(error);
-    QList<QVariantMap> tiles;
+    QList<DetailCharacter> tiles;
     if (m_characters) {
         for (const QJsonValue &edge : at(*m_characters, {"characters", "edges"}).toArray())
             tiles.append(characterTile(edge.toObject()));

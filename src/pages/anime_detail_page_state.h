@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 /// The detail page of one anime: what it shows of its record (facts, intro, links), the header
@@ -49,8 +48,7 @@ class AnimeDetailPageState : public QObject, public QQmlParserStatus
     /// The header blurs what lies behind it while the progress is above 0.1.
     Q_PROPERTY(bool headerBlur READ headerBlur NOTIFY headerChanged)
 
-    /// The "Media" object of the last characters answer, or null: the section exists only then.
-    Q_PROPERTY(QVariant characters READ characters NOTIFY charactersChanged)
+    /// There is a characters answer: the section exists only then.
     Q_PROPERTY(bool hasCharacters READ hasCharacters NOTIFY charactersChanged)
     Q_PROPERTY(int currentPage READ currentPage NOTIFY charactersChanged)
     Q_PROPERTY(bool hasNextPage READ hasNextPage NOTIFY charactersChanged)
@@ -87,7 +85,8 @@ public:
     [[nodiscard]] QColor buttonFill() const;
     [[nodiscard]] bool headerBlur() const { return m_progress > 0.1; }
 
-    [[nodiscard]] QVariant characters() const;
+    /// The "Media" object of the last characters answer; none after a failure or an answer without data.
+    [[nodiscard]] const std::optional<QJsonObject> &characters() const { return m_characters; }
     [[nodiscard]] bool hasCharacters() const { return m_characters.has_value(); }
     [[nodiscard]] int currentPage() const;
     [[nodiscard]] bool hasNextPage() const;
@@ -114,7 +113,7 @@ public:
     /// Why a record cannot be shown here ("title" must be an object, "status" a text); empty when it can.
     [[nodiscard]] static QString validate(const QJsonObject &record);
     /// One characters edge as the tile shows it (a row of DetailCharactersModel).
-    [[nodiscard]] static QVariantMap characterTile(const QJsonObject &edge);
+    [[nodiscard]] static DetailCharacter characterTile(const QJsonObject &edge);
 
     void classBegin() override {}
     void componentComplete() override;

@@ -18,13 +18,6 @@ void CarouselPageState::setRecord(QObject *record)
     rebuild();
 }
 
-QVariantMap CarouselPageState::routeArgument() const
-{
-    if (!m_follower.record())
-        return {};
-    return {{QStringLiteral("data"), QVariant::fromValue<QObject *>(m_follower.record())}};
-}
-
 void CarouselPageState::rebuild()
 {
     m_banner = m_nativeTitle = m_buildError = m_buildStack = QString();

@@ -22,8 +22,6 @@ class CarouselPageState : public QObject
     Q_PROPERTY(QColor shadowColor READ shadowColor NOTIFY contentChanged)
     Q_PROPERTY(QString buildError READ buildError NOTIFY contentChanged)
     Q_PROPERTY(QString buildStack READ buildStack NOTIFY contentChanged)
-    /// The argument of the player route: {"data": the record}.
-    Q_PROPERTY(QVariantMap routeArgument READ routeArgument NOTIFY contentChanged)
 
 public:
     explicit CarouselPageState(QObject *parent = nullptr);
@@ -35,7 +33,6 @@ public:
     [[nodiscard]] QColor shadowColor() const { return m_shadowColor; }
     [[nodiscard]] QString buildError() const { return m_buildError; }
     [[nodiscard]] QString buildStack() const { return m_buildStack; }
-    [[nodiscard]] QVariantMap routeArgument() const;
 
 signals:
     void recordChanged();

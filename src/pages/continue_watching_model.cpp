@@ -28,22 +28,23 @@ const QHash<QString, QJsonObject> &ContinueWatchingModel::historyRecords()
     return m_records;
 }
 
-QVariantMap ContinueWatchingModel::rowOf(const SavedPosition &saved, const QJsonObject &record)
+ContinueWatchingRow ContinueWatchingModel::rowOf(const SavedPosition &saved, const QJsonObject &record)
 {
     auto &[updated, row] = m_rows[saved.key.mediaId];
-    if (updated == saved.updated && !row.isEmpty())
+    if (updated == saved.updated && row.record)
         return row;
     const double left = saved.remaining();
     updated = saved.updated;
-    row = {{QStringLiteral("mediaId"), saved.key.mediaId},
-           {QStringLiteral("title"), getEnimeTitle(record)},
-           {QStringLiteral("cover"), getEnimeImage(record, true)},
-           {QStringLiteral("episode"), saved.key.episode},
-           {QStringLiteral("episodeText"), QStringLiteral("EP %1").arg(saved.key.episode)},
-           {QStringLiteral("position"), saved.position},
-           {QStringLiteral("progress"), saved.duration > 0 ? saved.position / saved.duration : 0.0},
-           {QStringLiteral("timeLeft"), left > 0 ? clockText(left) + QStringLiteral(" left") : QString()},
-           {QStringLiteral("record"), record.toVariantMap()}};
+    row = {saved.key.mediaId,
+           getEnimeTitle(record),
+           getEnimeImage(record, true),
+           saved.key.episode,
+           QStringLiteral("EP %1").arg(saved.key.episode),
+           saved.position,
+           saved.duration > 0 ? saved.position / saved.duration : 0.0,
+           left > 0 ? clockText(left) + QStringLiteral(" left") : QString(),
+           // The same record while the history stays: the open player and the card share it.
+           row.record ? row.record : MediaRecord::create(record)};
     return row;
 }
 
@@ -53,7 +54,7 @@ ContinueWatchingModel::ContinueWatchingModel(QObject *parent)
 }
 
 ContinueWatchingModel::ContinueWatchingModel(PositionStore *store, QObject *parent)
-    : RowsModel({"mediaId", "title", "cover", "episode", "episodeText", "position", "progress", "timeLeft", "record"}, parent)
+    : RowList(parent)
     , m_store(store)
 {
     // Saves come every few seconds while a video plays: one reload for a burst of them.
@@ -68,7 +69,7 @@ ContinueWatchingModel::ContinueWatchingModel(PositionStore *store, QObject *pare
 void ContinueWatchingModel::reload()
 {
     const QHash<QString, QJsonObject> &records = historyRecords();
-    QList<QVariantMap> rows;
+    QList<ContinueWatchingRow> rows;
     for (const SavedPosition &saved : m_store->unfinished()) {
         // A title the history does not know has nothing to show or reopen.
         if (const auto record = records.constFind(saved.key.mediaId); record != records.constEnd())
@@ -79,7 +80,31 @@ void ContinueWatchingModel::reload()
 
 void ContinueWatchingModel::remove(int row)
 {
-    const QString mediaId = get(row).value(QStringLiteral("mediaId")).toString();
+    const QString mediaId = at(row).mediaId;
     if (!mediaId.isEmpty())
         m_store->removeTitle(mediaId);
+}
+
+QHash<int, QByteArray> ContinueWatchingModel::roleNames() const
+{
+    return {{MediaIdRole, "mediaId"},         {TitleRole, "title"},       {CoverRole, "cover"},
+            {EpisodeRole, "episode"},         {EpisodeTextRole, "episodeText"},
+            {PositionRole, "position"},       {ProgressRole, "progress"}, {TimeLeftRole, "timeLeft"},
+            {RecordRole, "record"}};
+}
+
+QVariant ContinueWatchingModel::value(const ContinueWatchingRow &row, int role) const
+{
+    switch (role) {
+    case MediaIdRole: return row.mediaId;
+    case TitleRole: return row.title;
+    case CoverRole: return row.cover;
+    case EpisodeRole: return row.episode;
+    case EpisodeTextRole: return row.episodeText;
+    case PositionRole: return row.position;
+    case ProgressRole: return row.progress;
+    case TimeLeftRole: return row.timeLeft;
+    case RecordRole: return QVariant::fromValue<QObject *>(row.record.data());
+    default: return {};
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
-#include "core/rows_model.h"
+#include "core/media_record.h"
+#include "core/row_list.h"
 #include "playback/saved_position.h"
 
 #include <QHash>
@@ -9,9 +10,24 @@
 
 class PositionStore;
 
+/// One title to continue, as its card shows it.
+struct ContinueWatchingRow
+{
+    QString mediaId;
+    QString title;
+    QString cover;
+    int episode = 0;
+    QString episodeText;
+    double position = 0;
+    double progress = 0;
+    QString timeLeft;
+    MediaRecordPtr record;
+    friend bool operator==(const ContinueWatchingRow &, const ContinueWatchingRow &) = default;
+};
+
 /// "Continue watching": the titles with an unfinished episode, most recent first, each with
 /// what its card shows and where a tap takes the player. Follows the positions store.
-class ContinueWatchingModel : public RowsModel
+class ContinueWatchingModel : public RowList<ContinueWatchingRow>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -26,7 +42,7 @@ public:
         PositionRole,              ///< seconds into the episode
         ProgressRole,              ///< the share watched, from 0 to 1 (0 when the length is unknown)
         TimeLeftRole,              ///< "12:34 left"; empty when the length is unknown
-        RecordRole,                ///< the title's record as the watch history keeps it
+        RecordRole,                ///< the title's record (a MediaRecord handle), as the watch history keeps it
     };
     Q_ENUM(Role)
 
@@ -40,14 +56,19 @@ public:
     /// Reads the store and the watch history again.
     Q_INVOKABLE void reload();
 
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+protected:
+    [[nodiscard]] QVariant value(const ContinueWatchingRow &row, int role) const override;
+
 private:
     [[nodiscard]] const QHash<QString, QJsonObject> &historyRecords();
-    [[nodiscard]] QVariantMap rowOf(const SavedPosition &saved, const QJsonObject &record);
+    [[nodiscard]] ContinueWatchingRow rowOf(const SavedPosition &saved, const QJsonObject &record);
 
     PositionStore *m_store;
     // Saves come every few seconds while a video plays; the history and most rows stay as they
     // were, so both are kept between reloads.
     QString m_historyText;
     QHash<QString, QJsonObject> m_records;
-    QHash<QString, std::pair<qint64, QVariantMap>> m_rows;
+    QHash<QString, std::pair<qint64, ContinueWatchingRow>> m_rows;
 };

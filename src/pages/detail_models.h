@@ -1,10 +1,21 @@
 #pragma once
-#include "core/rows_model.h"
+#include "core/row_list.h"
 
+#include <QString>
 #include <QtQml/qqmlregistration.h>
 
+/// One "label: value" fact of the detail page.
+struct DetailFact
+{
+    QString label;
+    QString value;
+    bool link = false;
+    bool last = false;
+    friend bool operator==(const DetailFact &, const DetailFact &) = default;
+};
+
 /// The detail page's facts: "label: value" rows; the first one, the AniList address, is a link.
-class DetailFactsModel : public RowsModel
+class DetailFactsModel : public RowList<DetailFact>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -19,11 +30,24 @@ public:
     };
     Q_ENUM(Role)
 
-    explicit DetailFactsModel(QObject *parent = nullptr);
+    using RowList::RowList;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+protected:
+    [[nodiscard]] QVariant value(const DetailFact &row, int role) const override;
+};
+
+/// One external or streaming link of the record.
+struct DetailLink
+{
+    QString site;
+    QString url;
+    bool last = false;
+    friend bool operator==(const DetailLink &, const DetailLink &) = default;
 };
 
 /// The record's external and streaming links, "site: url" a row.
-class DetailLinksModel : public RowsModel
+class DetailLinksModel : public RowList<DetailLink>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -37,11 +61,28 @@ public:
     };
     Q_ENUM(Role)
 
-    explicit DetailLinksModel(QObject *parent = nullptr);
+    using RowList::RowList;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+protected:
+    [[nodiscard]] QVariant value(const DetailLink &row, int role) const override;
+};
+
+/// One character tile: the character and its first voice actor.
+struct DetailCharacter
+{
+    QString name;
+    QString role;
+    QString image;
+    bool hasVoice = false;
+    QString voiceName;
+    QString voiceLanguage;
+    QString voiceImage;
+    friend bool operator==(const DetailCharacter &, const DetailCharacter &) = default;
 };
 
 /// The character tiles of the shown characters page, in answer order.
-class DetailCharactersModel : public RowsModel
+class DetailCharactersModel : public RowList<DetailCharacter>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -59,5 +100,9 @@ public:
     };
     Q_ENUM(Role)
 
-    explicit DetailCharactersModel(QObject *parent = nullptr);
+    using RowList::RowList;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+protected:
+    [[nodiscard]] QVariant value(const DetailCharacter &row, int role) const override;
 };

@@ -22,6 +22,7 @@ constexpr int kSearchResults = 12;
 LocalLibraryState::LocalLibraryState(QObject *parent)
     : QObject(parent)
 {
+    connect(this, &LocalLibraryState::foldersChanged, this, &LocalLibraryState::fillFolders);
     setLibrary(Library::instance());
 }
 
@@ -59,19 +60,15 @@ bool LocalLibraryState::available() const
     return m_library;
 }
 
-QVariantList LocalLibraryState::folders() const
+void LocalLibraryState::fillFolders()
 {
-    QVariantList out;
-    if (!m_library)
-        return out;
+    QList<LocalFolder> rows;
     const QStringList user = LibraryFolders::user();
-    for (const QString &folder : m_library->folders()) {
+    for (const QString &folder : m_library ? m_library->folders() : QStringList()) {
         const QString path = LibraryFolders::clean(folder);
-        out.append(QVariantMap{{QStringLiteral("path"), path},
-                               {QStringLiteral("removable"), user.contains(path)},
-                               {QStringLiteral("offline"), !QFileInfo(path).isDir()}});
+        rows.append({path, user.contains(path), !QFileInfo(path).isDir()});
     }
-    return out;
+    m_folders.setRows(std::move(rows));
 }
 
 bool LocalLibraryState::scanning() const
@@ -264,20 +261,26 @@ void LocalLibraryState::offerCandidates(const QString &seriesKey)
     m_candidates.setChoices(std::move(choices));
 }
 
-QVariantMap LocalLibraryState::routeArgument(int row) const
+QObject *LocalLibraryState::keptRecord(const QJsonObject &json)
+{
+    m_routeRecords.append(MediaRecord::create(json));
+    return m_routeRecords.last().data();
+}
+
+QObject *LocalLibraryState::routeArgument(int row)
 {
     if (row < 0 || row >= m_series.cards().size())
-        return {};
+        return nullptr;
     const ShelfCard &card = m_series.cards().at(row);
     // Before the catalogue answered, the id alone still finds the local files.
     const QJsonObject media = card.media.isEmpty() ? QJsonObject{{QStringLiteral("id"), card.mediaId}} : card.media;
-    return {{QStringLiteral("data"), media.toVariantMap()}};
+    return keptRecord(media);
 }
 
-QVariantMap LocalLibraryState::unmatchedRouteArgument(int row) const
+QObject *LocalLibraryState::unmatchedRouteArgument(int row)
 {
     if (row < 0 || row >= m_unmatched.cards().size())
-        return {};
+        return nullptr;
     const ShelfCard &card = m_unmatched.cards().at(row);
     QString series = card.seriesKey;
     if (series.isEmpty() && m_library) {
@@ -292,5 +295,5 @@ QVariantMap LocalLibraryState::unmatchedRouteArgument(int row) const
     const QJsonObject record{{QStringLiteral("id"), LocalSource::recordId(series)},
                              {QStringLiteral("title"), QJsonObject{{QStringLiteral("romaji"), card.title}}},
                              {QStringLiteral("local"), true}};
-    return {{QStringLiteral("data"), record.toVariantMap()}};
+    return keptRecord(record);
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include "core/latest_answer.h"
+#include "core/media_record.h"
+#include "pages/local_folders_model.h"
 #include "pages/local_shelf_model.h"
 #include "pages/match_choice_model.h"
 
@@ -8,7 +10,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 class Library;
@@ -21,8 +22,8 @@ class LocalLibraryState : public QObject
     QML_ELEMENT
     /// Whether the application has a local library at all.
     Q_PROPERTY(bool available READ available NOTIFY foldersChanged)
-    /// One map a folder: "path", "removable" (added by the user), "offline".
-    Q_PROPERTY(QVariantList folders READ folders NOTIFY foldersChanged)
+    /// The library's folders.
+    Q_PROPERTY(LocalFoldersModel *folders READ folders CONSTANT)
     Q_PROPERTY(bool scanning READ scanning NOTIFY scanChanged)
     /// "Scanning… 1,234 files" while a scan runs, else empty.
     Q_PROPERTY(QString progressText READ progressText NOTIFY scanChanged)
@@ -46,7 +47,7 @@ public:
     void setLibrary(Library *library);
 
     [[nodiscard]] bool available() const;
-    [[nodiscard]] QVariantList folders() const;
+    [[nodiscard]] LocalFoldersModel *folders() { return &m_folders; }
     [[nodiscard]] bool scanning() const;
     [[nodiscard]] QString progressText() const;
     [[nodiscard]] int order() const { return int(m_order); }
@@ -74,11 +75,12 @@ public:
     Q_INVOKABLE void undoMatch(const QString &seriesKey);
     /// Fills `candidates` with the media the lookup kept for a series, best first.
     Q_INVOKABLE void offerCandidates(const QString &seriesKey);
-    /// The player route's argument for the matched card at `row`: {"data": the media record}.
-    [[nodiscard]] Q_INVOKABLE QVariantMap routeArgument(int row) const;
-    /// The player route's argument for the unmatched row `row`: a record of the parsed title
-    /// whose id plays the series' files.
-    [[nodiscard]] Q_INVOKABLE QVariantMap unmatchedRouteArgument(int row) const;
+    /// The player route's record (a MediaRecord handle) for the matched card at `row`: its media;
+    /// null outside the list. The state keeps the records it hands out.
+    [[nodiscard]] Q_INVOKABLE QObject *routeArgument(int row);
+    /// The player route's record for the unmatched row `row`: a record of the parsed title whose
+    /// id plays the series' files.
+    [[nodiscard]] Q_INVOKABLE QObject *unmatchedRouteArgument(int row);
     /// Rebuilds the cards from the library, the known media and the watch history.
     Q_INVOKABLE void refresh();
 
@@ -91,10 +93,15 @@ signals:
 
 private:
     void applyFolders();
+    void fillFolders();
+    [[nodiscard]] QObject *keptRecord(const QJsonObject &json);
     QCoro::Task<> fetchMedia(QList<int> ids);
 
     QPointer<Library> m_library;
     ShelfOrder m_order = ShelfOrder::LastWatched;
+    LocalFoldersModel m_folders;
+    // The records handed to the player stay while a page may show them.
+    QList<MediaRecordPtr> m_routeRecords;
     LocalShelfModel m_series;
     LocalShelfModel m_unmatched;
     QHash<int, QJsonObject> m_media;

@@ -9,8 +9,6 @@ class MePageState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    /// The choice the theme buttons show: true, false, or undefined to follow the system.
-    Q_PROPERTY(QVariant choice READ choice NOTIFY choiceChanged)
     /// The highlighted theme button: 0 follow the system, 1 light, 2 dark.
     Q_PROPERTY(int selectedButton READ selectedButton NOTIFY choiceChanged)
     /// The installed version and build number joined by ".".
@@ -22,6 +20,7 @@ public:
 
     explicit MePageState(QObject *parent = nullptr);
 
+    /// The choice the theme buttons show: true, false, or invalid to follow the system.
     [[nodiscard]] QVariant choice() const { return m_choice; }
     [[nodiscard]] int selectedButton() const;
     [[nodiscard]] static QString versionText();
@@ -31,7 +30,7 @@ public:
     /// Reads the current choice of the ThemeManager again (each time the sheet opens).
     Q_INVOKABLE void reload();
     /// Records `value` (true, false, or none for anything else) and re-themes the application.
-    Q_INVOKABLE void toggleDarkMode(const QVariant &value);
+    void toggleDarkMode(const QVariant &value);
     /// A tap on a theme button.
     Q_INVOKABLE void chooseButton(int button) { toggleDarkMode(buttonValue(button)); }
 

@@ -77,12 +77,12 @@ void MprisPlayerAdaptor::setRate(double rate)
 
 double MprisPlayerAdaptor::minimumRate() const
 {
-    return PlayerControlsState::speeds().first().toDouble();
+    return PlayerControlsState::speeds().first();
 }
 
 double MprisPlayerAdaptor::maximumRate() const
 {
-    return PlayerControlsState::speeds().last().toDouble();
+    return PlayerControlsState::speeds().last();
 }
 
 bool MprisPlayerAdaptor::canGoNext() const

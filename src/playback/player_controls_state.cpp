@@ -47,7 +47,7 @@ void PlayerControlsState::videoDoubleClicked()
     toggleFullScreen();
 }
 
-QVariantList PlayerControlsState::speeds()
+QList<double> PlayerControlsState::speeds()
 {
     return {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0};
 }
@@ -214,19 +214,19 @@ void PlayerControlsState::wheelVolume(MpvPlayer *player, int angleDelta)
 
 double PlayerControlsState::steppedSpeed(double speed, int step)
 {
-    const QVariantList all = speeds();
+    const QList<double> all = speeds();
     if (step > 0) {
-        for (const QVariant &value : all) {
-            if (value.toDouble() > speed + 1e-9)
-                return value.toDouble();
+        for (const double value : all) {
+            if (value > speed + 1e-9)
+                return value;
         }
-        return all.last().toDouble();
+        return all.last();
     }
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        if (it->toDouble() < speed - 1e-9)
-            return it->toDouble();
+        if (*it < speed - 1e-9)
+            return *it;
     }
-    return all.first().toDouble();
+    return all.first();
 }
 
 QString PlayerControlsState::framePath()

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <QVariantList>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 
 class MpvPlayer;
@@ -20,7 +20,7 @@ class PlayerControlsState : public QObject
     Q_PROPERTY(bool visible READ visible NOTIFY visibleChanged)
     Q_PROPERTY(bool fullScreen READ fullScreen WRITE setFullScreen NOTIFY fullScreenChanged)
     /// The speeds offered.
-    Q_PROPERTY(QVariantList speeds READ speeds CONSTANT)
+    Q_PROPERTY(QList<double> speeds READ speeds CONSTANT)
     /// Milliseconds the controls stay after the last use.
     Q_PROPERTY(int hideDelay READ hideDelay WRITE setHideDelay NOTIFY hideDelayChanged)
     /// The controller whose episodes the previous and next keys move through.
@@ -38,7 +38,7 @@ public:
     [[nodiscard]] bool visible() const { return m_visible; }
     [[nodiscard]] bool fullScreen() const { return m_fullScreen; }
     void setFullScreen(bool fullScreen);
-    [[nodiscard]] static QVariantList speeds();
+    [[nodiscard]] static QList<double> speeds();
     [[nodiscard]] int hideDelay() const { return m_hideTimer.interval(); }
     void setHideDelay(int ms);
     [[nodiscard]] PlayerPageState *controller() const { return m_controller; }

@@ -7,35 +7,34 @@ PendingLoad::PendingLoad(QObject *parent)
 {
 }
 
-PendingLoad *PendingLoad::start(QCoro::Task<QVariant> task, QObject *parent)
+PendingLoad *PendingLoad::start(QCoro::Task<> task, QObject *parent)
 {
     auto *load = new PendingLoad(parent);
     spawn(load->follow(std::move(task)));
     return load;
 }
 
-QCoro::Task<> PendingLoad::follow(QCoro::Task<QVariant> task)
+QCoro::Task<> PendingLoad::follow(QCoro::Task<> task)
 {
     // The view may drop the load (and with it this object) before the task ends.
     LatestAnswer latest(this);
     const LatestAnswer::Ticket ticket = latest.take();
     try {
-        QVariant value = co_await std::move(task);
+        co_await std::move(task);
         if (ticket)
-            finish(Done, value, {});
+            finish(Done, {});
     } catch (const std::exception &e) {
         if (ticket)
-            finish(Failed, {}, QString::fromUtf8(e.what()));
+            finish(Failed, QString::fromUtf8(e.what()));
     } catch (...) {
         if (ticket)
-            finish(Failed, {}, QStringLiteral("unknown error"));
+            finish(Failed, QStringLiteral("unknown error"));
     }
 }
 
-void PendingLoad::finish(Status status, const QVariant &value, const QString &error)
+void PendingLoad::finish(Status status, const QString &error)
 {
     m_status = status;
-    m_value = value;
     m_error = error;
     emit statusChanged();
 }

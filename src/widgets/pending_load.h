@@ -1,10 +1,9 @@
 #pragma once
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-/// One asynchronous load that a view follows (Loading2Load): running, failed or done with a value.
+/// One asynchronous load that a view follows (Loading2Load): running, failed or done.
 /// State classes start one per call of their load operation and hand it to the view.
 class PendingLoad : public QObject
 {
@@ -12,7 +11,6 @@ class PendingLoad : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("made by the state classes")
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
-    Q_PROPERTY(QVariant value READ value NOTIFY statusChanged)
     Q_PROPERTY(QString error READ error NOTIFY statusChanged)
 
 public:
@@ -20,10 +18,9 @@ public:
     Q_ENUM(Status)
 
     /// Runs `task`; the load is owned by `parent` (or by the view's engine when none is given).
-    static PendingLoad *start(QCoro::Task<QVariant> task, QObject *parent = nullptr);
+    static PendingLoad *start(QCoro::Task<> task, QObject *parent = nullptr);
 
     [[nodiscard]] Status status() const { return m_status; }
-    [[nodiscard]] QVariant value() const { return m_value; }
     [[nodiscard]] QString error() const { return m_error; }
 
 signals:
@@ -31,10 +28,9 @@ signals:
 
 private:
     explicit PendingLoad(QObject *parent);
-    QCoro::Task<> follow(QCoro::Task<QVariant> task);
-    void finish(Status status, const QVariant &value, const QString &error);
+    QCoro::Task<> follow(QCoro::Task<> task);
+    void finish(Status status, const QString &error);
 
     Status m_status = Loading;
-    QVariant m_value;
     QString m_error;
 };

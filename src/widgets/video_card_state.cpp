@@ -31,17 +31,12 @@ QString VideoCardState::airingAtText(qint64 airingAt, const QJsonValue &episode)
     return QStringLiteral("EP") + interpolated(episode) + QStringLiteral(" - ") + DateUtil::airingTimeText(airingAt);
 }
 
-QVariantMap VideoCardState::routeArgument() const
+PlayerRoute VideoCardState::routeArgument() const
 {
-    MediaRecord *record = m_follower.record();
-    if (!record)
-        return {};
-    if (present(record->value(QStringLiteral("airingAt"))))
-        return {{QStringLiteral("data"), record->value(QStringLiteral("media")).toObject().toVariantMap()}};
-    QVariantMap argument{{QStringLiteral("data"), QVariant::fromValue<QObject *>(record)}};
-    if (const int episode = releasedNumber(); episode > 1)
-        argument.insert(QStringLiteral("pos"), episode);
-    return argument;
+    if (m_scheduledMedia)
+        return {m_scheduledMedia.data()};
+    const int episode = releasedNumber();
+    return {m_follower.record(), episode > 1 ? episode : 0};
 }
 
 int VideoCardState::releasedNumber() const
@@ -59,15 +54,28 @@ void VideoCardState::fail(const QString &error)
     m_buildStack = captureStackTrace();
 }
 
+void VideoCardState::followScheduledMedia(const QJsonObject &json)
+{
+    if (!present(json.value(QStringLiteral("airingAt")))) {
+        m_scheduledMedia.reset();
+        return;
+    }
+    const QJsonObject media = json.value(QStringLiteral("media")).toObject();
+    if (!m_scheduledMedia || m_scheduledMedia->json() != media)
+        m_scheduledMedia = MediaRecord::create(media);
+}
+
 void VideoCardState::rebuild()
 {
     m_title = m_cover = m_scoreText = m_airingText = m_releasedText = m_releasedEpisode = QString();
     m_buildError = m_buildStack = QString();
     if (!m_follower.record()) {
+        m_scheduledMedia.reset();
         emit contentChanged();
         return;
     }
     const QJsonObject &json = m_follower.record()->json();
+    followScheduledMedia(json);
     m_title = getEnimeTitle(json);
     m_cover = getEnimeImage(json);
     if (const auto score = ::scoreText(json.value(QStringLiteral("averageScore"))))

@@ -1,9 +1,10 @@
 #pragma once
+#include "core/media_record.h"
+#include "core/player_route.h"
 #include "core/record_follower.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 /// What a VideoCard shows of its record, read by key from a record of any shape, and where a tap
@@ -27,10 +28,10 @@ class VideoCardState : public QObject
     /// Why the card cannot be built, with the stack where that was found; empty when it can.
     Q_PROPERTY(QString buildError READ buildError NOTIFY contentChanged)
     Q_PROPERTY(QString buildStack READ buildStack NOTIFY contentChanged)
-    /// The argument of the player route: {"data": the record, or its "media" for a schedule entry},
-    /// and for a latest release "pos", its episode, so that "EP 31" opens episode 31 (not for
-    /// episode 1, whose "pos" asks the history; the lowest episode is where that card starts anyway).
-    Q_PROPERTY(QVariantMap routeArgument READ routeArgument NOTIFY contentChanged)
+    /// Where a tap opens the player: the record, or a record of its "media" for a schedule entry;
+    /// for a latest release its episode, so that "EP 31" opens episode 31 (not for episode 1,
+    /// whose "pos" asks the history; the lowest episode is where that card starts anyway).
+    Q_PROPERTY(PlayerRoute routeArgument READ routeArgument NOTIFY contentChanged)
 
 public:
     explicit VideoCardState(QObject *parent = nullptr);
@@ -45,7 +46,7 @@ public:
     [[nodiscard]] QString releasedEpisode() const { return m_releasedEpisode; }
     [[nodiscard]] QString buildError() const { return m_buildError; }
     [[nodiscard]] QString buildStack() const { return m_buildStack; }
-    [[nodiscard]] QVariantMap routeArgument() const;
+    [[nodiscard]] PlayerRoute routeArgument() const;
 
     /// "EP3 - 06:13": the episode and the local time of the airing.
     [[nodiscard]] static QString airingAtText(qint64 airingAt, const QJsonValue &episode);
@@ -56,6 +57,8 @@ signals:
 
 private:
     void rebuild();
+    /// Keeps a record of a schedule entry's "media" (the same one while it stays as it is).
+    void followScheduledMedia(const QJsonObject &json);
     /// The episode number of a latest release; 0 for any other card.
     [[nodiscard]] int releasedNumber() const;
     void fail(const QString &error);
@@ -63,4 +66,5 @@ private:
     RecordFollower m_follower;
     QString m_title, m_cover, m_scoreText, m_airingText, m_releasedText, m_releasedEpisode;
     QString m_buildError, m_buildStack;
+    MediaRecordPtr m_scheduledMedia;  // the "media" of a schedule entry, as the player's record
 };

@@ -80,7 +80,7 @@ class TestAccountViews : public QObject, protected AccountTestBase
     QQuickItem *pushDetail(int index)
     {
         m_records.append(MediaRecord::create(m_media.at(index).toObject()));
-        router()->push(QStringLiteral("ketra://anime/detail"), QVariant::fromValue<QObject *>(m_records.last().data()));
+        router()->push(QStringLiteral("ketra://anime/detail"), m_records.last().data());
         if (!TestEnv::waitFor([&] { return top()->objectName() == QLatin1String("animeDetailPage") && !navigator()->property("busy").toBool(); }))
             return nullptr;
         return top();

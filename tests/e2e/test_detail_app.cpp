@@ -62,7 +62,7 @@ class TestDetailApp : public QObject
     void pushDetail(const QJsonObject &json)
     {
         m_records.append(MediaRecord::create(json));
-        QVERIFY(router()->push(QStringLiteral("ketra://anime/detail"), QVariant::fromValue<QObject *>(m_records.last().data())));
+        QVERIFY(router()->push(QStringLiteral("ketra://anime/detail"), m_records.last().data()));
     }
     Router *router() const { return m_app->engine()->singletonInstance<Router *>(qmlTypeId("Ketra", 1, 0, "Router")); }
     void clickAt(QQuickItem *item) { QuickItems::clickAt(m_window, item); }
@@ -114,7 +114,7 @@ private slots:
     {
         m_records.append(MediaRecord::create(m_paged));
         QObject *record = m_records.last().data();
-        QVERIFY(router()->push(QStringLiteral("ketra://anime/player"), QVariantMap{{QStringLiteral("data"), QVariant::fromValue(record)}}));
+        QVERIFY(router()->push(QStringLiteral("ketra://anime/player"), record));
         // The player takes the window at once: no slide holds back its requests.
         QCOMPARE(top()->objectName(), QStringLiteral("playerPage"));
         QVERIFY(!navigator()->property("busy").toBool());

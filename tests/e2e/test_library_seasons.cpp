@@ -219,7 +219,7 @@ private slots:
         QVERIFY(!card.value("cover").toString().isEmpty());
         QCOMPARE(state.unmatched()->rowCount(), 1);  // the new file waits for the catalogue
 
-        const auto player = HeadlessPlayer::start(QJsonObject::fromVariantMap(state.routeArgument(0).value("data").toMap()));
+        const auto player = HeadlessPlayer::start(qobject_cast<MediaRecord *>(state.routeArgument(0))->json());
         QVERIFY(playing(*player));
         QCOMPARE(player->chooser()->currentProvider()->name, LocalSource::kProvider);
         QCOMPARE(player->player()->url(), QFileInfo(folder + "/" + kFamily[0]).canonicalFilePath());
@@ -245,7 +245,7 @@ private slots:
         state.setLibrary(library.get());
         QCOMPARE(state.unmatched()->rowCount(), 1);
         QVERIFY(rowsOf(state.unmatched()).first().value("reason").toString().startsWith("no catalogue title found"));
-        const QJsonObject record = QJsonObject::fromVariantMap(state.unmatchedRouteArgument(0).value("data").toMap());
+        const QJsonObject record = qobject_cast<MediaRecord *>(state.unmatchedRouteArgument(0))->json();
         QCOMPARE(record.value("id").toString(), LocalSource::recordId(keyOf(QFileInfo(file).fileName())));
 
         m_services.clearLog();

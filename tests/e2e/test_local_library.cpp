@@ -6,6 +6,7 @@
 #include "core/media_record.h"
 #include "core/preferences.h"
 #include "library/library.h"
+#include "library/library_folders.h"
 #include "library/local_source.h"
 #include "library/series_key.h"
 #include "pages/local_library_state.h"
@@ -341,7 +342,7 @@ private slots:
         auto library = openLibrary(dir, {});
         LocalLibraryState state;
         state.setLibrary(library.get());
-        QVERIFY(state.folders().isEmpty());
+        QCOMPARE(state.folders()->count(), 0);
         QCOMPARE(state.series()->rowCount(), 0);
 
         // A folder added by the user is kept as a preference, scanned, and may be removed.
@@ -354,8 +355,10 @@ private slots:
         state.addFolder(QUrl::fromLocalFile(second));
         QVERIFY(settle(*library));
         QCOMPARE(Instances::sp()->value("libraryFolders").toArray(), (QJsonArray{first, second}));
-        QCOMPARE(state.folders().size(), 2);
-        QCOMPARE(state.folders().first().toMap().value("removable").toBool(), true);
+        QCOMPARE(state.folders()->count(), 2);
+        QCOMPARE(state.folders()->at(0).path, LibraryFolders::clean(first));
+        QVERIFY(state.folders()->at(0).removable);
+        QVERIFY(!state.folders()->at(0).offline);
         QCOMPARE(state.series()->rowCount(), 2);
 
         const auto titles = [&] {
@@ -377,13 +380,13 @@ private slots:
         state.rescan();
         QVERIFY(settle(*library));
         QCOMPARE(state.series()->rowCount(), 2);
-        QVERIFY(state.folders().at(1).toMap().value("offline").toBool());
+        QVERIFY(state.folders()->at(1).offline);
         for (const QVariantMap &row : rowsOf(state.series()))
             QCOMPARE(row.value("offline").toBool(), row.value("mediaId").toInt() == demo[1].id);
 
         state.removeFolder(second);
         QVERIFY(settle(*library));
-        QCOMPARE(state.folders().size(), 1);
+        QCOMPARE(state.folders()->count(), 1);
         QCOMPARE(state.series()->rowCount(), 1);
         QCOMPARE(Instances::sp()->value("libraryFolders").toArray(), QJsonArray{first});
 

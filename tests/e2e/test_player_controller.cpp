@@ -474,7 +474,7 @@ private slots:
         VideoCardState card;
         card.setRecord(record.data());
         QCOMPARE(card.releasedEpisode(), QStringLiteral("EP3"));
-        const int pos = card.routeArgument().value(QStringLiteral("pos")).toInt();
+        const int pos = card.routeArgument().pos;
         const auto state = HeadlessPlayer::start(enimeRecord(), pos);
         QVERIFY(playing(*state));
         QCOMPARE(state->chooser()->currentEpisodeNumber(), 3);

@@ -41,12 +41,11 @@ signals:
     void finished(bool ok);
 
 private:
-    QCoro::Task<QVariant> follow()
+    QCoro::Task<> follow()
     {
         const bool ok = co_await qCoro(this, &Loads::finished);
         if (!ok)
             throw std::runtime_error("schedule failed");
-        co_return QStringLiteral("loaded");
     }
 };
 
@@ -259,7 +258,7 @@ private slots:
         loads.finish(true);
         QVERIFY(TestEnv::waitFor([&] { return scene.find("content") != nullptr; }));
         QVERIFY(!visibleChild("LoadingView"));
-        QCOMPARE(scene.root->property("value").toString(), QStringLiteral("loaded"));
+        QCOMPARE(scene.root->property("current").value<PendingLoad *>()->status(), PendingLoad::Done);
     }
 
     // What waits for the first frame is built once the window has drawn it, or after the

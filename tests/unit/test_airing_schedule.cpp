@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(page.buildError().isEmpty(), !fails);
         if (!fails) {
             QCOMPARE(page.banner(), QStringLiteral("b"));
-            QCOMPARE(page.routeArgument().value("data").value<QObject *>(), record.data());
+            QCOMPARE(page.record(), record.data());  // what a tap hands the player
         }
     }
 

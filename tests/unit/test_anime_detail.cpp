@@ -375,7 +375,7 @@ private slots:
             QCOMPARE(catalogueRequests().size(), 1);
             QCOMPARE(variablesOf(catalogueRequests().first()), (QJsonObject{{"id", m_paged[u"id"]}, {"page", page}}));
             QVERIFY(state.previousEnabled());
-            const QString first = state.characterTiles()->get(0).value(QStringLiteral("name")).toString();
+            const QString first = state.characterTiles()->at(0).name;
             QVERIFY2(!seenNames.contains(first), "a new page shows other characters");
             seenNames.append(first);
             QVERIFY(page < 10);
@@ -418,7 +418,7 @@ private slots:
         AppConfig::set(TestEnv::settingsFor(m_services->baseUrl()));
         QCOMPARE(failing.seen().size(), 1);
         QVERIFY(!state.hasCharacters());
-        QVERIFY(!state.characters().isValid());
+        QVERIFY(!state.characters());
         QCOMPARE(state.characterTiles()->count(), 0);
         QVERIFY(!state.previousEnabled());
         QVERIFY(!state.hasNextPage());
@@ -457,15 +457,15 @@ private slots:
         QFETCH(QJsonObject, edge);
         QFETCH(bool, hasVoice);
         QFETCH(QString, voiceName);
-        const QVariantMap tile = AnimeDetailPageState::characterTile(edge);
-        QCOMPARE(tile.value(QStringLiteral("name")).toString(), QStringLiteral("Nami Arata"));
-        QCOMPARE(tile.value(QStringLiteral("role")).toString(), QStringLiteral("MAIN"));
-        QCOMPARE(tile.value(QStringLiteral("image")).toString(), QStringLiteral("http://127.0.0.1/c.png"));
-        QCOMPARE(tile.value(QStringLiteral("hasVoice")).toBool(), hasVoice);
-        QCOMPARE(tile.value(QStringLiteral("voiceName")).toString(), voiceName);
+        const DetailCharacter tile = AnimeDetailPageState::characterTile(edge);
+        QCOMPARE(tile.name, QStringLiteral("Nami Arata"));
+        QCOMPARE(tile.role, QStringLiteral("MAIN"));
+        QCOMPARE(tile.image, QStringLiteral("http://127.0.0.1/c.png"));
+        QCOMPARE(tile.hasVoice, hasVoice);
+        QCOMPARE(tile.voiceName, voiceName);
         if (hasVoice) {
-            QCOMPARE(tile.value(QStringLiteral("voiceLanguage")).toString(), QStringLiteral("Japanese"));
-            QCOMPARE(tile.value(QStringLiteral("voiceImage")).toString(), QStringLiteral("http://127.0.0.1/v.png"));
+            QCOMPARE(tile.voiceLanguage, QStringLiteral("Japanese"));
+            QCOMPARE(tile.voiceImage, QStringLiteral("http://127.0.0.1/v.png"));
         }
     }
 
@@ -476,8 +476,8 @@ private slots:
         AnimeDetailPageState state;
         state.setRecord(record.data());
         awaited(state.fetchCharacters());
-        const QJsonArray edges = state.characters().toMap().value(QStringLiteral("characters")).toMap()
-                                     .value(QStringLiteral("edges")).toJsonArray();
+        QVERIFY(state.characters());
+        const QJsonArray edges = (*state.characters())[u"characters"][u"edges"].toArray();
         const QList<QVariantMap> tiles = rowsOf(state.characterTiles());
         QCOMPARE(tiles.size(), edges.size());
         for (qsizetype i = 0; i < edges.size(); ++i) {

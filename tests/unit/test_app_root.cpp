@@ -158,33 +158,38 @@ private slots:
     void routeTable()
     {
         Router router;
-        QVERIFY(router.resolve(QStringLiteral("ketra://nowhere"), {}).isEmpty());
-        QVERIFY(router.resolve(QStringLiteral("ketra://search"), {}).value(QStringLiteral("url")).toString().endsWith(
-            QStringLiteral("SearchPage.qml")));
-        QVERIFY(router.resolve(QStringLiteral("ketra://home"), {}).value(QStringLiteral("url")).toString().endsWith(
-            QStringLiteral("HomeRoutePage.qml")));
+        QVERIFY(router.resolve(QStringLiteral("ketra://nowhere")).url.isEmpty());
+        QVERIFY(router.resolve(QStringLiteral("ketra://search")).url.endsWith(QStringLiteral("SearchPage.qml")));
+        QVERIFY(router.resolve(QStringLiteral("ketra://home")).url.endsWith(QStringLiteral("HomeRoutePage.qml")));
 
         MediaRecordPtr record = MediaRecord::create({{QStringLiteral("id"), 21}});
-        const QVariant handle = QVariant::fromValue<QObject *>(record.data());
 
-        const QVariantMap player = router.resolve(QStringLiteral("ketra://anime/player"), QVariantMap{{QStringLiteral("data"), handle}});
-        QVERIFY(player.value(QStringLiteral("url")).toString().endsWith(QStringLiteral("PlayerPage.qml")));
-        const QVariantMap props = player.value(QStringLiteral("properties")).toMap();
-        QCOMPARE(props.value(QStringLiteral("record")).value<QObject *>(), record.data());  // the same object, not a copy
-        QCOMPARE(props.value(QStringLiteral("pos")).toInt(), 0);
-        const QVariantMap resumed = router.resolve(QStringLiteral("ketra://anime/player"),
-                                                   QVariantMap{{QStringLiteral("data"), handle}, {QStringLiteral("pos"), 1}});
-        QCOMPARE(resumed.value(QStringLiteral("properties")).toMap().value(QStringLiteral("pos")).toInt(), 1);
+        const RouteTarget player = router.resolve(QStringLiteral("ketra://anime/player"), record.data());
+        QVERIFY(player.url.endsWith(QStringLiteral("PlayerPage.qml")));
+        QVERIFY(player.atOnce);
+        QCOMPARE(player.properties.value(QStringLiteral("record")).value<QObject *>(), record.data());  // the same object, not a copy
+        QCOMPARE(player.properties.value(QStringLiteral("pos")).toInt(), 0);
+        const RouteTarget resumed = router.resolve(QStringLiteral("ketra://anime/player"), record.data(), 1);
+        QCOMPARE(resumed.properties.value(QStringLiteral("pos")).toInt(), 1);
 
-        const QVariantMap detail = router.resolve(QStringLiteral("ketra://anime/detail"), handle);
-        QCOMPARE(detail.value(QStringLiteral("properties")).toMap().value(QStringLiteral("record")).value<QObject *>(), record.data());
+        const RouteTarget detail = router.resolve(QStringLiteral("ketra://anime/detail"), record.data());
+        QVERIFY(!detail.atOnce);
+        QCOMPARE(detail.properties.value(QStringLiteral("record")).value<QObject *>(), record.data());
 
-        // Arguments a page cannot be built from give the build-failure page, not a crash.
-        for (const QVariant &bad : {QVariant(), QVariant(QVariantMap{{QStringLiteral("pos"), 1}}), QVariant(42)})
-            QVERIFY(router.resolve(QStringLiteral("ketra://anime/player"), bad).value(QStringLiteral("url")).toString().endsWith(
-                QStringLiteral("BuildFailurePage.qml")));
-        QVERIFY(router.resolve(QStringLiteral("ketra://anime/detail"), QVariant()).value(QStringLiteral("url")).toString().endsWith(
-            QStringLiteral("BuildFailurePage.qml")));
+        // Without a record (or with an object that is none) a page cannot be built: the build-failure page, not a crash.
+        QObject notARecord;
+        for (const QString &name : {QStringLiteral("ketra://anime/player"), QStringLiteral("ketra://anime/detail")}) {
+            for (QObject *bad : {static_cast<QObject *>(nullptr), &notARecord})
+                QVERIFY(router.resolve(name, bad, 1).url.endsWith(QStringLiteral("BuildFailurePage.qml")));
+        }
+
+        // A link's record is made from its JSON and kept while the page shows it.
+        QSignalSpy pushes(&router, &Router::pushRequested);
+        QVERIFY(router.push(QStringLiteral("ketra://anime/detail"), QJsonObject{{QStringLiteral("id"), 5}}));
+        auto *made = qobject_cast<MediaRecord *>(pushes.first().at(2).toMap().value(QStringLiteral("record")).value<QObject *>());
+        QVERIFY(made);
+        QCOMPARE(made->value(QStringLiteral("id")).toInt(), 5);
+        QVERIFY(!router.push(QStringLiteral("ketra://nowhere")));
     }
 
     void guardedHandlerLogsUncaughtErrors()

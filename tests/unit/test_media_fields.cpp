@@ -169,15 +169,19 @@ private slots:
         const MediaRecordPtr record = MediaRecord::create(json(R"({"title":{"english":"E"},"coverImage":{"large":"L"}})"));
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        const MediaRecordPtr plain = MediaRecord::create(json(R"({"title":"Plain","anime":{}})"));
+        const MediaRecordPtr release = MediaRecord::create(json(R"({"anime":{"coverImage":"A"},"coverImage":"C"})"));
         engine.rootContext()->setContextProperty(QStringLiteral("shared"), record.data());
+        engine.rootContext()->setContextProperty(QStringLiteral("plain"), plain.data());
+        engine.rootContext()->setContextProperty(QStringLiteral("release"), release.data());
         QQmlComponent component(&engine);
         component.setData(R"(import QtQml
 import Ketra
 QtObject {
     property string handleTitle: Records.title(shared)
     property string handleImage: Records.image(shared)
-    property string mapTitle: Records.title({"title": "Plain", "anime": {}})
-    property string mapImage: Records.image({"anime": {"coverImage": "A"}, "coverImage": "C"}, true)
+    property string mapTitle: Records.title(plain)
+    property string mapImage: Records.image(release, true)
     property string nothing: Records.title(null)
     property string description: Records.shownDescription("<script>x()</script>Shown")
 })", QUrl());

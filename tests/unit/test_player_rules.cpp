@@ -229,8 +229,8 @@ private slots:
     void eightSpeedsAreOffered()
     {
         QStringList texts;
-        for (const QVariant &speed : PlayerControlsState::speeds())
-            texts.append(PlayerControlsState::speedText(speed.toDouble()));
+        for (const double speed : PlayerControlsState::speeds())
+            texts.append(PlayerControlsState::speedText(speed));
         QCOMPARE(texts, (QStringList{QStringLiteral("0.25x"), QStringLiteral("0.5x"), QStringLiteral("0.75x"), QStringLiteral("1x"),
                                      QStringLiteral("1.25x"), QStringLiteral("1.5x"), QStringLiteral("1.75x"), QStringLiteral("2x")}));
     }

@@ -6,6 +6,7 @@
 #include "core/preferences.h"
 #include "pages/continue_watching_model.h"
 #include "playback/position_store.h"
+#include "support/model_rows.h"
 #include "support/test_env.h"
 #include "support/test_main.h"
 
@@ -24,8 +25,8 @@ SavedPosition at(const QString &mediaId, const QString &source, int episode, dou
 QStringList column(const ContinueWatchingModel &model, const char *role)
 {
     QStringList out;
-    for (int row = 0; row < model.count(); ++row)
-        out.append(model.get(row).value(QLatin1String(role)).toString());
+    for (const QVariantMap &row : rowsOf(&model))
+        out.append(row.value(QLatin1String(role)).toString());
     return out;
 }
 }
@@ -168,9 +169,10 @@ private slots:
         QCOMPARE(column(model, "title"), (QStringList{"Salt Flats", "Harbor Lights"}));
         QCOMPARE(column(model, "episodeText"), (QStringList{"EP 2", "EP 3"}));
         QCOMPARE(column(model, "timeLeft"), (QStringList{"", "11:26 left"}));
-        QCOMPARE(model.get(1).value("cover").toString(), QStringLiteral("http://127.0.0.1:9/21.png"));
-        QCOMPARE(model.get(1).value("record").toMap().value("id").toInt(), 21);
-        QCOMPARE(model.get(1).value("episode").toInt(), 3);
+        const QVariantMap second = rowsOf(&model).at(1);
+        QCOMPARE(second.value("cover").toString(), QStringLiteral("http://127.0.0.1:9/21.png"));
+        QCOMPARE(qobject_cast<MediaRecord *>(second.value("record").value<QObject *>())->value("id").toInt(), 21);
+        QCOMPARE(second.value("episode").toInt(), 3);
 
         // A newer place of a listed title moves it to the front, once events run.
         store.save(at("21", "gogo", 4, 30, 1440, 5000));

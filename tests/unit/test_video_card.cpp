@@ -129,39 +129,42 @@ private slots:
         const MediaRecordPtr media = MediaRecord::create(parse(R"({"id":1,"coverImage":{"large":"x"}})"));
         VideoCardState card;
         card.setRecord(media.data());
-        QCOMPARE(card.routeArgument().value(QStringLiteral("data")).value<QObject *>(), media.data());
+        QCOMPARE(card.routeArgument().record, media.data());
 
         const MediaRecordPtr entry = MediaRecord::create(parse(R"({"airingAt":1,"episode":2,"coverImage":{"large":"x"},"media":{"id":7}})"));
         card.setRecord(entry.data());
-        QCOMPARE(card.routeArgument().value(QStringLiteral("data")).toMap().value(QStringLiteral("id")).toInt(), 7);
+        auto *scheduled = qobject_cast<MediaRecord *>(card.routeArgument().record);
+        QVERIFY(scheduled);
+        QCOMPARE(scheduled->value(QStringLiteral("id")).toInt(), 7);
+        QCOMPARE(card.routeArgument().pos, 0);
 
         const MediaRecordPtr nullAiring = MediaRecord::create(parse(R"({"airingAt":null,"coverImage":{"large":"x"},"media":{"id":7}})"));
         card.setRecord(nullAiring.data());
-        QCOMPARE(card.routeArgument().value(QStringLiteral("data")).value<QObject *>(), nullAiring.data());
-        QVERIFY(!card.routeArgument().contains(QStringLiteral("pos")));
+        QCOMPARE(card.routeArgument().record, nullAiring.data());
+        QCOMPARE(card.routeArgument().pos, 0);
     }
 
     // A latest release opens the player at its own episode; every other card keeps its start.
     void latestReleaseStartsAtItsEpisode_data()
     {
         QTest::addColumn<QByteArray>("record");
-        QTest::addColumn<QVariant>("pos");
-        QTest::newRow("EP 31") << QByteArray(R"({"number":31,"airedAt":"2024-01-01T00:00:00Z","image":"x","anime":{}})") << QVariant(31);
-        QTest::newRow("EP 12 as text") << QByteArray(R"({"number":"12","airedAt":"2024-01-01T00:00:00Z","image":"x","anime":{}})") << QVariant(12);
+        QTest::addColumn<int>("pos");
+        QTest::newRow("EP 31") << QByteArray(R"({"number":31,"airedAt":"2024-01-01T00:00:00Z","image":"x","anime":{}})") << 31;
+        QTest::newRow("EP 12 as text") << QByteArray(R"({"number":"12","airedAt":"2024-01-01T00:00:00Z","image":"x","anime":{}})") << 12;
         // "pos" 1 would ask the history; the lowest episode is episode 1 already.
-        QTest::newRow("EP 1") << QByteArray(R"({"number":1,"airedAt":"2024-01-01T00:00:00Z","image":"x","anime":{}})") << QVariant();
-        QTest::newRow("a title, not a release") << QByteArray(R"({"number":31,"coverImage":{"large":"x"}})") << QVariant();
+        QTest::newRow("EP 1") << QByteArray(R"({"number":1,"airedAt":"2024-01-01T00:00:00Z","image":"x","anime":{}})") << 0;
+        QTest::newRow("a title, not a release") << QByteArray(R"({"number":31,"coverImage":{"large":"x"}})") << 0;
     }
 
     void latestReleaseStartsAtItsEpisode()
     {
         QFETCH(QByteArray, record);
-        QFETCH(QVariant, pos);
+        QFETCH(int, pos);
         const MediaRecordPtr shared = MediaRecord::create(parse(record.constData()));
         VideoCardState card;
         card.setRecord(shared.data());
-        QCOMPARE(card.routeArgument().value(QStringLiteral("pos")), pos);
-        QCOMPARE(card.routeArgument().value(QStringLiteral("data")).value<QObject *>(), shared.data());
+        QCOMPARE(card.routeArgument().pos, pos);
+        QCOMPARE(card.routeArgument().record, shared.data());
     }
 
     // The card follows its shared record: a key the player writes shows at once.

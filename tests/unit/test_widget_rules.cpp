@@ -30,7 +30,7 @@ struct ManualClock {
     }
 };
 
-QCoro::Task<QVariant> answerLater(int ms, QVariant value, bool fail)
+QCoro::Task<> answerLater(int ms, bool fail)
 {
     QTimer timer;
     timer.setSingleShot(true);
@@ -38,14 +38,13 @@ QCoro::Task<QVariant> answerLater(int ms, QVariant value, bool fail)
     co_await timer;
     if (fail)
         throw std::runtime_error("load failed");
-    co_return value;
 }
 
-/// Answers 1 after `ms`, holding `token` until the task is dropped.
-QCoro::Task<QVariant> answerHolding(int ms, std::shared_ptr<int> token)
+/// Ends after `ms`, holding `token` until the task is dropped.
+QCoro::Task<> answerHolding(int ms, std::shared_ptr<int> token)
 {
-    co_await answerLater(ms, 1, false);
-    co_return *token;
+    co_await answerLater(ms, false);
+    Q_UNUSED(*token);
 }
 
 QList<QJsonObject> analyticsLines()
@@ -246,11 +245,10 @@ private slots:
         QFETCH(bool, fail);
         QFETCH(int, status);
         QObject owner;
-        PendingLoad *load = PendingLoad::start(answerLater(20, QStringLiteral("value"), fail), &owner);
+        PendingLoad *load = PendingLoad::start(answerLater(20, fail), &owner);
         QCOMPARE(load->status(), PendingLoad::Loading);
         QVERIFY(TestEnv::waitFor([&] { return load->status() != PendingLoad::Loading; }));
         QCOMPARE(int(load->status()), status);
-        QCOMPARE(load->value(), fail ? QVariant() : QVariant(QStringLiteral("value")));
         QCOMPARE(load->error().isEmpty(), !fail);
     }
 
@@ -264,12 +262,11 @@ private slots:
         auto *owner = new QObject;
         QPointer<PendingLoad> dropped = PendingLoad::start(answerHolding(20, std::exchange(token, {})), owner);
         QObject keeper;
-        PendingLoad *kept = PendingLoad::start(answerLater(20, 2, false), &keeper);
+        PendingLoad *kept = PendingLoad::start(answerLater(20, false), &keeper);
         delete owner;
         QVERIFY(dropped.isNull());
         QVERIFY(TestEnv::waitFor([&] { return taskAlive.expired(); }));
         QVERIFY(TestEnv::waitFor([&] { return kept->status() == PendingLoad::Done; }));
-        QCOMPARE(kept->value(), QVariant(2));
     }
 };
 

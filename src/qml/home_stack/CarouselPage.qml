@@ -38,7 +38,7 @@ Item {
             objectName: "carouselTap"
             color: Theme.background
             cornerRadius: 4
-            onTapped: Router.push("ketra://anime/player", pageState.routeArgument)
+            onTapped: Router.push("ketra://anime/player", pageState.record)
 
             Item {
                 anchors.fill: parent

@@ -21,7 +21,7 @@ RippleTap {
     height: 88
     cornerRadius: 4
     color: Theme.surface
-    onTapped: Router.push("ketra://anime/player", {"data": card.record, "pos": card.episode})
+    onTapped: Router.push("ketra://anime/player", card.record, card.episode)
 
     Image {
         id: coverImage

@@ -40,7 +40,9 @@ Column {
     Repeater {
         model: localState.folders
         delegate: Item {
-            required property var modelData
+            required property string path
+            required property bool removable
+            required property bool offline
             width: section.width
             height: 28
             Text {
@@ -48,8 +50,8 @@ Column {
                 anchors.right: folderEnd.left
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                text: modelData.path + (modelData.offline ? "  (offline)" : "")
-                color: modelData.offline ? Theme.secondaryText : Theme.text
+                text: path + (offline ? "  (offline)" : "")
+                color: offline ? Theme.secondaryText : Theme.text
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
                 elide: Text.ElideMiddle
@@ -62,15 +64,15 @@ Column {
                 TextButton {
                     id: remove
                     objectName: "removeFolder"
-                    visible: modelData.removable
+                    visible: removable
                     quiet: true
                     height: 26
                     text: "Remove"
-                    onTapped: localState.removeFolder(modelData.path)
+                    onTapped: localState.removeFolder(path)
                 }
                 Text {
                     id: fromSettings
-                    visible: !modelData.removable
+                    visible: !removable
                     anchors.verticalCenter: parent.verticalCenter
                     text: "from settings"
                     color: Theme.secondaryText
@@ -106,7 +108,7 @@ Column {
         visible: localState.available && !localState.scanning && localState.series.count === 0
                  && localState.unmatched.count === 0
         width: parent.width
-        text: localState.folders.length === 0 ? "Add a folder of video files to watch them here."
+        text: localState.folders.count === 0 ? "Add a folder of video files to watch them here."
                                               : "No video files in these folders."
         color: Theme.secondaryText
         font.family: Theme.fontFamily

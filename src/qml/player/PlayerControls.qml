@@ -106,7 +106,7 @@ Item {
                     Repeater {
                         model: root.controls ? root.controls.speeds : []
                         MenuItem {
-                            required property var modelData
+                            required property real modelData
                             text: root.controls.speedText(modelData)
                             checkable: true
                             checked: root.player && root.player.speed === modelData

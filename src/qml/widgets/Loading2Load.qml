@@ -2,8 +2,8 @@ import QtQuick
 import Ketra
 
 // Shows one asynchronous load: the loading view while it runs, the error view when it failed
-// (its retry starts the load again and follows the new one), and `delegate` built for the value
-// when it ended. `load` is a function answering a PendingLoad; it runs when the view is built.
+// (its retry starts the load again and follows the new one), and `delegate` built when it
+// ended. `load` is a function answering a PendingLoad; it runs when the view is built.
 // Before any load there is an empty area. With `refresh` (a function like `load`), `reload()`
 // and F5 run it: the built content stays while it runs, and only its failure replaces it.
 Item {
@@ -13,7 +13,6 @@ Item {
     property var refresh: null
     property Component delegate: null
     property PendingLoad current: null
-    readonly property var value: current ? current.value : undefined
     readonly property bool loading: current !== null && current.status === PendingLoad.Loading
     // A refresh of shown content runs.
     property bool refreshing: false

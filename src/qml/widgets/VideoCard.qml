@@ -37,7 +37,7 @@ Item {
                 objectName: "cover"
                 width: parent.width
                 height: Math.max(0, card.height - titleLine.height - lines.height)
-                onTapped: Router.push("ketra://anime/player", cardState.routeArgument)
+                onTapped: Router.push("ketra://anime/player", cardState.routeArgument.record, cardState.routeArgument.pos)
 
                 // Decoded at the size it is shown, so nearest sampling is exact and much
                 // cheaper than filtering when a long grid scrolls.
