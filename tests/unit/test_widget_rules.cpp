@@ -44,7 +44,7 @@ QCoro::Task<> answerLater(int ms, bool fail)
 QCoro::Task<> answerHolding(int ms, std::shared_ptr<int> token)
 {
     co_await answerLater(ms, false);
-    Q_UNUSED(*token);
+    Q_UNUSED(token);
 }
 
 QList<QJsonObject> analyticsLines()
