@@ -23,6 +23,7 @@ const Expected kExpected[] = {
     {"qqGroupNumber", Kind::TextOrNumber}, {"qqJoinPageUrl", Kind::Text},      {"qqJoinKey", Kind::Text},
     {"catalogueCacheMaxAgeHours", Kind::Number}, {"libraryFolders", Kind::TextList}, {"firebase", Kind::Object},
     {"dlnaSearchTargets", Kind::TextList}, {"dlnaMulticast", Kind::Flag},      {"hardwareDecoding", Kind::Flag},
+    {"castRelayPort", Kind::Number},
 };
 
 bool isTextList(const QJsonValue &value)
