@@ -1,7 +1,7 @@
 #include "cast/cast_relay.h"
 #include "cast/byte_range.h"
 #include "cast/file_window.h"
-#include "cast/pipe_pump.h"
+#include "cast/body_pump.h"
 #include "cast/relay_address.h"
 #include "core/app_config.h"
 #include "core/log.h"
@@ -14,6 +14,7 @@
 
 namespace {
 using Status = QHttpServerResponder::StatusCode;
+using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
 // 160 random bits: a path no one on the network can guess.
 QString newToken()
@@ -31,14 +32,18 @@ QByteArray contentFeatures(bool byteSeek, const QByteArray &mime)
            + ";DLNA.ORG_FLAGS=01700000000000000000000000000000";
 }
 
-QHttpServerResponder::HeaderList mediaHeaders(const QByteArray &mime, bool byteSeek)
+// The head of a media answer. Every answer closes its connection after the body: a streamed
+// body has no length, and a renderer's next request never queues behind a long one.
+QByteArray mediaHead(const char *status, const QByteArray &mime, bool byteSeek, const Headers &more)
 {
-    QHttpServerResponder::HeaderList headers{{"Content-Type", mime},
-                                             {"transferMode.dlna.org", "Streaming"},
-                                             {"contentFeatures.dlna.org", contentFeatures(byteSeek, mime)}};
+    QByteArray head = QByteArray("HTTP/1.1 ") + status + "\r\nConnection: close\r\nContent-Type: " + mime
+                      + "\r\ntransferMode.dlna.org: Streaming\r\ncontentFeatures.dlna.org: "
+                      + contentFeatures(byteSeek, mime) + "\r\n";
     if (byteSeek)
-        headers.push_back({"Accept-Ranges", "bytes"});
-    return headers;
+        head += "Accept-Ranges: bytes\r\n";
+    for (const auto &[name, value] : more)
+        head += name + ": " + value + "\r\n";
+    return head + "\r\n";
 }
 
 QByteArray header(const QHttpServerRequest &request, const QByteArray &name)
@@ -127,10 +132,12 @@ void CastRelay::withdraw()
     m_transfers.clear();
 }
 
-void CastRelay::addCaptionHeader(QHttpServerResponder::HeaderList &headers) const
+QList<std::pair<QByteArray, QByteArray>> CastRelay::captionHeader() const
 {
-    if (const QUrl subtitle = subtitleUrl(); !subtitle.isEmpty())
-        headers.push_back({"CaptionInfo.sec", subtitle.toEncoded()});
+    const QUrl subtitle = subtitleUrl();
+    if (subtitle.isEmpty())
+        return {};
+    return {{"CaptionInfo.sec", subtitle.toEncoded()}};
 }
 
 void CastRelay::keepTransfer(QTcpSocket *socket)
@@ -178,56 +185,46 @@ void CastRelay::serveFile(const QHttpServerRequest &request, QTcpSocket *socket)
     ++m_mediaRequests;
     Q_EMIT mediaRequested();
     const qint64 size = QFileInfo(m_offer.filePath).size();
-    QHttpServerResponder responder = makeResponder(request, socket);
     const RangeAsk ask = readRange(header(request, "Range"), size);
     if (ask.kind == RangeAsk::Kind::Unsatisfiable) {
-        responder.write({{"Content-Range", "bytes */" + QByteArray::number(size)}}, Status::RequestRangeNotSatisfiable);
+        makeResponder(request, socket)
+            .write({{"Content-Range", "bytes */" + QByteArray::number(size)}}, Status::RequestRangeNotSatisfiable);
         return;
     }
     const bool part = ask.kind == RangeAsk::Kind::Part;
     const ByteRange range = part ? ask.range : ByteRange{0, size - 1};
-    auto headers = mediaHeaders(m_offer.mime, true);
-    addCaptionHeader(headers);
-    const Status status = part ? Status::PartialContent : Status::Ok;
-    if (part) {
-        headers.push_back({"Content-Range", "bytes " + QByteArray::number(range.first) + '-'
-                                                + QByteArray::number(range.last) + '/' + QByteArray::number(size)});
+    auto window = std::make_unique<FileWindow>(m_offer.filePath, range);
+    if (size > 0 && !window->open(QIODevice::ReadOnly)) {
+        qCWarning(lcCast).noquote() << "cast relay cannot read" << m_offer.filePath;
+        makeResponder(request, socket).write(Status::NotFound);
+        return;
     }
+    Headers more = captionHeader();
+    more.append({"Content-Length", QByteArray::number(size == 0 ? 0 : range.length())});
+    if (part) {
+        more.append({"Content-Range", "bytes " + QByteArray::number(range.first) + '-' + QByteArray::number(range.last)
+                                          + '/' + QByteArray::number(size)});
+    }
+    socket->write(mediaHead(part ? "206 Partial Content" : "200 OK", m_offer.mime, true, more));
     if (request.method() == QHttpServerRequest::Method::Head || size == 0) {
-        responder.writeStatusLine(status);
-        responder.writeHeaders(std::move(headers));
-        responder.writeHeader("Content-Length", QByteArray::number(size == 0 ? 0 : range.length()));
-        responder.writeBody(QByteArray());
+        socket->disconnectFromHost();
         return;
     }
     keepTransfer(socket);
-    auto *window = new FileWindow(m_offer.filePath, range);
-    if (!window->open(QIODevice::ReadOnly)) {
-        delete window;
-        qCWarning(lcCast).noquote() << "cast relay cannot read" << m_offer.filePath;
-        responder.write(Status::NotFound);
-        return;
-    }
-    responder.write(window, std::move(headers), status);
+    new BodyPump(std::unique_ptr<QIODevice>(window.release()), socket);
 }
 
 void CastRelay::serveStream(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     ++m_mediaRequests;
     Q_EMIT mediaRequested();
-    // A stream made as it goes has no length: the body ends when the connection closes.
-    QByteArray head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
-    auto headers = mediaHeaders(m_offer.mime, false);
-    addCaptionHeader(headers);
-    for (const auto &[name, value] : headers)
-        head += name + ": " + value + "\r\n";
-    socket->write(head + "\r\n");
+    socket->write(mediaHead("200 OK", m_offer.mime, false, captionHeader()));
     if (request.method() == QHttpServerRequest::Method::Head) {
         socket->disconnectFromHost();
         return;
     }
     keepTransfer(socket);
-    new PipePump(m_offer.startStream(), socket);
+    new BodyPump(m_offer.startStream(), socket);
 }
 
 void CastRelay::serveSubtitle(const QHttpServerRequest &request, QTcpSocket *socket)

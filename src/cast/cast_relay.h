@@ -3,7 +3,6 @@
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
-#include <QHttpServerResponder>
 #include <QPointer>
 #include <QUrl>
 #include <functional>
@@ -74,7 +73,8 @@ private:
     void serveStream(const QHttpServerRequest &request, QTcpSocket *socket);
     void serveSubtitle(const QHttpServerRequest &request, QTcpSocket *socket);
     void keepTransfer(QTcpSocket *socket);
-    void addCaptionHeader(QHttpServerResponder::HeaderList &headers) const;
+    /// The header naming the side-car subtitle; none without one.
+    [[nodiscard]] QList<std::pair<QByteArray, QByteArray>> captionHeader() const;
     [[nodiscard]] QString pathOf(const QString &name) const;
 
     QHostAddress m_bind;

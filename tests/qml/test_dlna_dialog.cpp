@@ -65,7 +65,13 @@ const QByteArray kBarWindow =
     "    property alias sheet: sheet\n"
     "    property alias bar: bar\n"
     "    property alias player: player\n"
-    "    QtObject { id: player; property bool muted: false }\n"
+    "    QtObject {\n"
+    "        id: player\n"
+    "        property bool muted: false\n"
+    "        property bool paused: false\n"
+    "        property real position: 7\n"
+    "        function seekTo(seconds) { position = seconds }\n"
+    "    }\n"
     "    Text { x: 24; y: 24; text: \"Player\"; font.pixelSize: 28; color: Theme.text }\n"
     "    CastRemoteBar {\n"
     "        id: bar\n"
@@ -172,6 +178,10 @@ private slots:
         QVERIFY(row);
         click(window, row);
         QVERIFY(TestEnv::waitFor([&] { return renderer.requestsOf(QStringLiteral("Play")).size() == 1; }));
+        // Choosing a device closes the dialog: the remote bar below takes over.
+        QVERIFY(TestEnv::waitFor([&] { return !sheet->property("visible").toBool(); }));
+        QMetaObject::invokeMethod(sheet, "open");
+        QVERIFY(TestEnv::waitFor([&] { return sheet->property("opened").toBool(); }));
         QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("dlnaSelectedMark")).size() == 1; }));
 
         const QString shots = qEnvironmentVariable("KETRA_SCREENSHOT_DIR");
@@ -217,7 +227,7 @@ private slots:
         DlnaFragmentState::cacheDeviceList() = DeviceMap{};  // only this case's device
         FakeRenderer::Options options;
         options.friendlyName = QStringLiteral("Living Room TV");
-        options.advancing = false;  // it takes the DASH manifest and stands still, as the real one did
+        options.advancing = false;  // it takes the MP4 and stands still
         FakeRenderer renderer(options);
         QJsonObject settings = TestEnv::settingsFor(QStringLiteral("http://127.0.0.1:1"));
         settings.insert(QStringLiteral("dlnaSearchTargets"), QJsonArray{renderer.searchTarget()});
@@ -243,10 +253,12 @@ private slots:
         state->tapDevice(0);
         QVERIFY(TestEnv::waitFor([&] { return bar->isVisible(); }));
         state->close();
-        QCOMPARE(renderer.currentUri(), QStringLiteral("http://127.0.0.1:8947/media/dash/manifest.mpd"));
+        // Progressive before manifests: the MP4 goes first, as it is.
+        QCOMPARE(renderer.currentUri(), QStringLiteral("http://127.0.0.1:8947/media/demo.mp4"));
         QCOMPARE(visibleNamed(window, QStringLiteral("castDeviceName")).first()->property("text").toString(),
                  QStringLiteral("Living Room TV"));
         QVERIFY(player->property("muted").toBool());
+        QVERIFY(player->property("paused").toBool());  // one place of playback
 
         // Standing still while PLAYING: the notice and the offer of another stream.
         QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("castNotice")).size() == 1; }));
@@ -259,7 +271,9 @@ private slots:
         }
         renderer.setAdvancing(true);
         click(window, visibleNamed(window, QStringLiteral("castAnother")).first());
-        QVERIFY(TestEnv::waitFor([&] { return renderer.currentUri() == QLatin1String("http://127.0.0.1:8947/media/demo.mp4"); }));
+        // Next in the plan: the HLS stream remuxed to MPEG-TS by the relay.
+        QVERIFY(TestEnv::waitFor([&] { return renderer.currentUri().endsWith(QLatin1String("/media.ts")); }));
+        QVERIFY(renderer.currentUri().startsWith(QLatin1String("http://127.0.0.1:")));
         QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("castNotice")).isEmpty(); }));
         QVERIFY(TestEnv::waitFor([&] { return remote->position() >= 3; }));
         if (!shots.isEmpty()) {
@@ -279,6 +293,9 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return !bar->isVisible(); }));
         QCOMPARE(renderer.transportState(), QStringLiteral("STOPPED"));
         QVERIFY(!player->property("muted").toBool());  // the local player speaks again
+        // ... and goes on from where the device was.
+        QVERIFY(TestEnv::waitFor([&] { return !player->property("paused").toBool(); }));
+        QVERIFY(player->property("position").toDouble() >= 3);
         delete window;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
