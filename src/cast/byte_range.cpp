@@ -29,8 +29,11 @@ RangeAsk readRange(const QByteArray &header, qint64 size)
         return {RangeAsk::Kind::Part, {qMax<qint64>(0, size - *suffix), size - 1}};
     }
     const auto first = number(head);
-    const auto last = tail.isEmpty() ? std::optional(size - 1) : number(tail);
-    if (!first || !last || *last < *first)
+    if (!first)
+        return {};
+    // An open end runs to the last byte; a start past it is unsatisfiable either way.
+    const auto last = tail.isEmpty() ? std::optional(qMax(*first, size - 1)) : number(tail);
+    if (!last || *last < *first)
         return {};
     if (*first >= size)
         return {RangeAsk::Kind::Unsatisfiable, {}};

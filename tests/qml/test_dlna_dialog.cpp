@@ -8,9 +8,11 @@
 #include "core/theme_manager.h"
 #include "core/theme_state.h"
 #include "support/fake_renderer.h"
+#include "support/screenshots.h"
 #include "support/test_env.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QQmlApplicationEngine>
@@ -269,6 +271,7 @@ private slots:
             QTest::qWait(300);
             QVERIFY(window->grabWindow().save(QDir(shots).filePath(QStringLiteral("cast-bar-stalled-light.png"))));
         }
+        QVERIFY(Screenshots::saveBothThemes(window, QStringLiteral("cast-bar-notice")));
         renderer.setAdvancing(true);
         click(window, visibleNamed(window, QStringLiteral("castAnother")).first());
         // Next in the plan: the HLS stream remuxed to MPEG-TS by the relay.
@@ -296,6 +299,60 @@ private slots:
         // ... and goes on from where the device was.
         QVERIFY(TestEnv::waitFor([&] { return !player->property("paused").toBool(); }));
         QVERIFY(player->property("position").toDouble() >= 3);
+        delete window;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    // A library file goes to the renderer through the relay, as it is; the bar follows it.
+    void remoteBarCastsALocalFile()
+    {
+        DlnaFragmentState::cacheDeviceList() = DeviceMap{};
+        FakeRenderer::Options options;
+        options.friendlyName = QStringLiteral("Living Room TV");
+        options.strict = true;  // it fetches what it is sent and plays only types it lists
+        FakeRenderer renderer(options);
+        QJsonObject settings = TestEnv::settingsFor(QStringLiteral("http://127.0.0.1:1"));
+        settings.insert(QStringLiteral("dlnaSearchTargets"), QJsonArray{renderer.searchTarget()});
+        AppConfig::set(settings);
+        const QString file = QStringLiteral(KETRA_DEMO_MEDIA_DIR "/library/Majo no Neko wa Nemuranai (2018)/01.mkv");
+        QVERIFY(QFileInfo::exists(file));
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.loadData(QByteArray(kBarWindow).replace("http://127.0.0.1:8947/media/hls/index.m3u8", file.toUtf8())
+                            .replace("videoType: \"hls\"", "videoType: \"\"")
+                            .replace("candidates: [", "candidates: []\n        property var unused: ["));
+        QVERIFY(!engine.rootObjects().isEmpty());
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *sheet = window->property("sheet").value<QObject *>();
+        auto *state = sheet->property("fragmentState").value<DlnaFragmentState *>();
+        auto *bar = window->property("bar").value<QQuickItem *>();
+        auto *player = window->property("player").value<QObject *>();
+        auto *remote = bar->property("remote").value<CastRemoteState *>();
+        QVERIFY(state && bar && player && remote);
+        remote->setTimes(std::chrono::milliseconds(100), std::chrono::milliseconds(10000));
+
+        state->init();
+        QVERIFY(TestEnv::waitFor([&] { return state->devices()->rowCount() == 1; }));
+        state->tapDevice(0);
+        QVERIFY(TestEnv::waitFor([&] { return remote->playing() && remote->position() >= 2; }));
+        state->close();
+        QCOMPARE(remote->sending().via, CastSending::Via::RelayFile);
+        const FakeRenderer::MediaFetch fetch = renderer.mediaFetches().value(0);
+        QCOMPARE(fetch.status, 200);
+        QCOMPARE(fetch.contentType, QByteArray("video/x-matroska"));
+        QVERIFY(fetch.url.path().endsWith(QLatin1String("/media.mkv")));
+        QVERIFY(!fetch.url.toString().contains(QLatin1String("Majo")));  // the path stays here
+        QVERIFY(player->property("paused").toBool());
+        QCOMPARE(visibleNamed(window, QStringLiteral("castNotice")).size(), 0);
+        QVERIFY(Screenshots::saveBothThemes(window, QStringLiteral("cast-bar-local-file")));
+
+        click(window, visibleNamed(window, QStringLiteral("castStop")).first());
+        QVERIFY(TestEnv::waitFor([&] { return !bar->isVisible(); }));
+        QVERIFY(TestEnv::waitFor([&] { return !player->property("paused").toBool(); }));
+        QVERIFY(player->property("position").toDouble() >= 2);
         delete window;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
