@@ -80,7 +80,9 @@ Input openInput(const RemuxRequest &request, BoundedPipe &pipe, QString &error)
         return nullptr;
     }
     if (request.startMs > 0) {
-        const int64_t target = av_rescale(request.startMs, AV_TIME_BASE, 1000);
+        // Positions count from the stream's own start (an HLS stream's first stamp is seldom 0).
+        const int64_t origin = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : 0;
+        const int64_t target = origin + av_rescale(request.startMs, AV_TIME_BASE, 1000);
         if (const int sought = avformat_seek_file(raw, -1, INT64_MIN, target, target, 0); sought < 0)
             qCWarning(lcCast).noquote() << "remux cannot seek, starts at the beginning:" << avError(sought);
     }

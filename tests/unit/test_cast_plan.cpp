@@ -135,8 +135,10 @@ private Q_SLOTS:
         QString captionType;
         while (!xml.atEnd()) {
             xml.readNext();
-            if (xml.isStartElement() && xml.name() == QLatin1String("res"))
-                res << xml.attributes().value(QLatin1String("protocolInfo")).toString() + u' ' + xml.readElementText();
+            if (xml.isStartElement() && xml.name() == QLatin1String("res")) {
+                const QString info = xml.attributes().value(QLatin1String("protocolInfo")).toString();
+                res << info + u' ' + xml.readElementText();
+            }
             else if (xml.isStartElement() && xml.qualifiedName() == QLatin1String("sec:CaptionInfoEx")) {
                 captionType = xml.attributes().value(QLatin1String("http://www.sec.co.kr/"), QLatin1String("type")).toString();
                 caption = xml.readElementText();

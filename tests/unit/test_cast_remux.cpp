@@ -86,8 +86,9 @@ private Q_SLOTS:
         QTest::newRow("hls to ts") << "/media/hls/index.m3u8" << RemuxFormat::MpegTs << 0LL << ts << hls << 30.0;
         QTest::newRow("hls to ts from 20 s") << "/media/hls/index.m3u8" << RemuxFormat::MpegTs << 20000LL << ts << hls << 10.0;
         QTest::newRow("dash to ts") << "/media/dash/manifest.mpd" << RemuxFormat::MpegTs << 0LL << ts << hls << 30.0;
-        QTest::newRow("hls to matroska") << "/media/hls/index.m3u8" << RemuxFormat::Matroska << 0LL
-                                         << QStringLiteral("matroska,webm") << hls << 30.0;
+        // Matroska needs the codecs' set-up data in its header: DASH (MP4) carries it, HLS (TS) does not.
+        QTest::newRow("dash to matroska") << "/media/dash/manifest.mpd" << RemuxFormat::Matroska << 0LL
+                                          << QStringLiteral("matroska,webm") << hls << 30.0;
         QTest::newRow("dash to fragmented mp4") << "/media/dash/manifest.mpd" << RemuxFormat::FragmentedMp4 << 0LL
                                                 << QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2") << hls << 30.0;
     }
@@ -116,11 +117,11 @@ private Q_SLOTS:
         const ReadBack back = readBack(file);
         QCOMPARE(back.format, readAs);
         QCOMPARE(back.codecs, codecs);
-        // Whole seconds: a start goes back to the key frame before it (2 s segments here).
-        QVERIFY2(back.packetSeconds > seconds - 0.5 && back.packetSeconds < seconds + 2.5,
+        // A start goes back to the start of the segment that holds it (4 s segments here).
+        QVERIFY2(back.packetSeconds > seconds - 0.5 && back.packetSeconds < seconds + 4.5,
                  qPrintable(QString::number(back.packetSeconds)));
         if (format == RemuxFormat::MpegTs) {
-            QVERIFY2(back.containerSeconds > seconds - 0.5 && back.containerSeconds < seconds + 2.5,
+            QVERIFY2(back.containerSeconds > seconds - 0.5 && back.containerSeconds < seconds + 4.5,
                      qPrintable(QString::number(back.containerSeconds)));
         }
     }
