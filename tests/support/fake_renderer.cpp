@@ -185,7 +185,8 @@ void FakeRenderer::fetchMedia(const QString &uri)
             m_playable = ok && listed && !fetch.firstBytes.isEmpty();
         if (!fetch.firstBytes.isEmpty() || reply->isFinished()) {
             reply->disconnect();
-            reply->abort();
+            if (!reply->isFinished())
+                reply->abort();
             reply->deleteLater();
         }
     };
