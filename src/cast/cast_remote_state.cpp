@@ -196,7 +196,7 @@ void CastRemoteState::applyStatus(const TransportStatus &status)
 
 void CastRemoteState::watchStart(const TransportStatus &status)
 {
-    if (m_proven || m_gaveUp)
+    if (m_proven)
         return;
     if (status.state == QLatin1String("PLAYING") && status.position >= 0) {
         if (m_pendingSeekMs > 0) {
@@ -211,10 +211,12 @@ void CastRemoteState::watchStart(const TransportStatus &status)
             m_firstPlayingPosition = status.position;
         else if (status.position > m_firstPlayingPosition)
             m_proven = true;
-        if (m_proven)
+        if (m_proven) {
+            m_gaveUp = false;  // late, but playing: the notice goes
             return;
+        }
     }
-    if (now() - m_sentAt < m_startLimit)
+    if (m_gaveUp || now() - m_sentAt < m_startLimit)
         return;
     if (untried().isEmpty()) {
         m_gaveUp = true;
