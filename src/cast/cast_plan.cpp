@@ -49,7 +49,7 @@ QString localPath(const CastCandidate &candidate)
     return url.isLocalFile() ? url.toLocalFile() : candidate.url;
 }
 
-QList<CastSending> planCast(const QList<CastCandidate> &candidates, const std::optional<QStringList> &sink)
+QList<CastSending> planCast(const QList<CastCandidate> &candidates, const std::optional<QStringList> &sink, bool relay)
 {
     QList<CastSending> progressive;
     QList<CastSending> remuxes;
@@ -68,9 +68,11 @@ QList<CastSending> planCast(const QList<CastCandidate> &candidates, const std::o
         }
     }
     QList<CastSending> out = progressive + remuxes + manifests;
+    if (!relay)
+        out.removeIf([](const CastSending &s) { return s.via != CastSending::Via::Direct; });
     if (out.isEmpty()) {
         for (const CastCandidate &candidate : candidates) {
-            if (isWebAddress(candidate.url) || isLocalFile(candidate))
+            if (isWebAddress(candidate.url) || (relay && isLocalFile(candidate)))
                 return {{candidate, directVia(candidate), {}, streamMime(candidate), false}};
         }
     }

@@ -33,5 +33,6 @@ struct CastSending {
 /// through the relay); then each stream the relay can remux into a container the list takes
 /// (MPEG-TS before Matroska before MP4); then the manifests the list takes as they are. Without
 /// a Sink list every type counts as taken. When the list takes nothing, the first candidate as
-/// it is, with `fits` false.
-[[nodiscard]] QList<CastSending> planCast(const QList<CastCandidate> &candidates, const std::optional<QStringList> &sink);
+/// it is, with `fits` false. Without `relay`, only addresses sent as they are count.
+[[nodiscard]] QList<CastSending> planCast(const QList<CastCandidate> &candidates, const std::optional<QStringList> &sink,
+                                          bool relay = true);

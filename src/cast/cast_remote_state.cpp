@@ -22,8 +22,7 @@ void CastRemoteState::begin(DlnaDevicePtr device, QList<CastCandidate> candidate
 {
     QList<CastSending> plan = sent.plan;
     if (plan.isEmpty()) {
-        plan = planCast(candidates, std::nullopt);
-        plan.removeIf([](const CastSending &s) { return s.via != CastSending::Via::Direct; });
+        plan = planCast(candidates, std::nullopt, false);
         plan.prepend(sent.sending);
     }
     m_plan = plan;
@@ -45,9 +44,7 @@ QCoro::Task<CastResult> CastRemoteState::cast(DlnaDevicePtr device, QList<CastCa
     const std::optional<QStringList> sink = co_await device->sinkProtocols();
     if (!self)
         throw KetraError(QStringLiteral("The player has closed"));
-    QList<CastSending> plan = planCast(candidates, sink);
-    if (!relay)
-        plan.removeIf([](const CastSending &s) { return s.via != CastSending::Via::Direct; });
+    const QList<CastSending> plan = planCast(candidates, sink, relay != nullptr);
     if (plan.isEmpty())
         throw KetraError(QStringLiteral("Only http and https streams can be cast"));
     if (!plan.first().fits)

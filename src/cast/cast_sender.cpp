@@ -37,13 +37,6 @@ QUrl offerThrough(CastRelay &relay, const CastSending &sending, const CastStart 
     };
     return relay.offer(std::move(offer), remuxExtension(sending.format));
 }
-
-QList<CastSending> sendable(QList<CastSending> plan, bool withRelay)
-{
-    if (!withRelay)
-        plan.removeIf([](const CastSending &s) { return s.via != CastSending::Via::Direct; });
-    return plan;
-}
 }
 
 QCoro::Task<CastResult> sendCast(DlnaDevicePtr device, CastSending sending, QString title, CastRelay *relay,
@@ -74,7 +67,7 @@ QCoro::Task<CastResult> castStream(DlnaDevicePtr device, QList<CastCandidate> ca
                                    CastRelay *relay)
 {
     const std::optional<QStringList> sink = co_await device->sinkProtocols();
-    const QList<CastSending> plan = sendable(planCast(candidates, sink), relay != nullptr);
+    const QList<CastSending> plan = planCast(candidates, sink, relay != nullptr);
     if (plan.isEmpty())
         throw KetraError(QStringLiteral("Only http and https streams can be cast"));
     if (!plan.first().fits)
