@@ -180,11 +180,19 @@ private slots:
         QVERIFY(row);
         click(window, row);
         QVERIFY(TestEnv::waitFor([&] { return renderer.requestsOf(QStringLiteral("Play")).size() == 1; }));
-        // Choosing a device closes the dialog: the remote bar below takes over.
+        // Choosing a device closes the dialog (the remote bar below takes over), with the row marked.
         QVERIFY(TestEnv::waitFor([&] { return !sheet->property("visible").toBool(); }));
+        const auto marked = [&] {
+            for (int r = 0; r < state->devices()->rowCount(); ++r) {
+                if (state->devices()->data(state->devices()->index(r), DlnaDeviceListModel::SelectedRole).toBool())
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(TestEnv::waitFor(marked));
         QMetaObject::invokeMethod(sheet, "open");
         QVERIFY(TestEnv::waitFor([&] { return sheet->property("opened").toBool(); }));
-        QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("dlnaSelectedMark")).size() == 1; }));
+        QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("dlnaDeviceRow")).size() == 2; }));
 
         const QString shots = qEnvironmentVariable("KETRA_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
