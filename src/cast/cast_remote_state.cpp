@@ -4,6 +4,7 @@
 #include "core/toast.h"
 
 #include <QPointer>
+#include <utility>
 
 CastRemoteState::CastRemoteState(QObject *parent)
     : QObject(parent)
@@ -15,18 +16,83 @@ CastRemoteState::CastRemoteState(QObject *parent)
     });
 }
 
+CastRemoteState::~CastRemoteState() = default;
+
 void CastRemoteState::begin(DlnaDevicePtr device, QList<CastCandidate> candidates, const CastResult &sent, QString title)
+{
+    QList<CastSending> plan = sent.plan;
+    if (plan.isEmpty()) {
+        plan = planCast(candidates, std::nullopt, false);
+        plan.prepend(sent.sending);
+    }
+    m_plan = plan;
+    m_tried.clear();
+    m_title = std::move(title);
+    m_start = {};
+    m_offsetMs = 0;
+    m_pendingSeekMs = 0;
+    started(std::move(device), sent);
+}
+
+QCoro::Task<CastResult> CastRemoteState::cast(DlnaDevicePtr device, QList<CastCandidate> candidates, QString title,
+                                              CastStart start)
+{
+    QPointer<CastRemoteState> self(this);
+    // Another cast takes over: the local player is not handed the place.
+    drop(false);
+    auto relay = CastRelay::forDevice(device->description().urlBase);
+    const std::optional<QStringList> sink = co_await device->sinkProtocols();
+    if (!self)
+        throw KetraError(QStringLiteral("The player has closed"));
+    const QList<CastSending> plan = planCast(candidates, sink, relay != nullptr);
+    if (plan.isEmpty())
+        throw KetraError(QStringLiteral("Only http and https streams can be cast"));
+    if (!plan.first().fits)
+        showPrimaryToast(QStringLiteral("This device may not play this video"));
+    m_relay = std::move(relay);
+    m_plan = plan;
+    m_tried.clear();
+    m_title = std::move(title);
+    m_start = std::move(start);
+    const CastSending first = plan.first();
+    CastResult result = co_await sendPlanned(device, first);
+    if (!self)
+        throw KetraError(QStringLiteral("The player has closed"));
+    started(device, result);
+    co_return result;
+}
+
+QCoro::Task<CastResult> CastRemoteState::sendPlanned(DlnaDevicePtr device, CastSending sending)
+{
+    QPointer<CastRemoteState> self(this);
+    const CastStart start = m_start;
+    CastResult result = co_await sendCast(device, sending, m_title, m_relay.get(), start);
+    if (self) {
+        const bool remux = sending.via == CastSending::Via::RelayRemux;
+        m_offsetMs = remux ? start.positionMs : 0;
+        m_pendingSeekMs = remux ? 0 : start.positionMs;
+    }
+    co_return result;
+}
+
+void CastRemoteState::started(DlnaDevicePtr device, const CastResult &sent)
 {
     ++m_session;
     m_device = std::move(device);
-    m_candidates = std::move(candidates);
-    m_tried = {sent.choice.stream.url};
     m_sent = sent.choice;
-    m_title = std::move(title);
+    m_sending = sent.sending;
+    if (!m_tried.contains(sent.sending))
+        m_tried.append(sent.sending);
     m_status = TransportStatus{QStringLiteral("TRANSITIONING"), -1, -1};
     m_stall.reset();
     m_polling = false;
-    m_clock.start();
+    if (!m_clock.isValid())
+        m_clock.start();
+    m_sentAt = now();
+    m_firstPlayingPosition = -1;
+    m_proven = false;
+    m_gaveUp = false;
+    m_ended = false;
     m_pollTimer.start();
     emit activeChanged();
     emit statusChanged();
@@ -34,15 +100,49 @@ void CastRemoteState::begin(DlnaDevicePtr device, QList<CastCandidate> candidate
 
 void CastRemoteState::release()
 {
+    drop(true);
+}
+
+void CastRemoteState::castNext(const QString &url, const QString &type, const QVariantList &candidates,
+                               const QString &title)
+{
+    if (active())
+        spawn(castNextTask(m_device, castCandidates({url, type}, candidates), title));
+}
+
+QCoro::Task<> CastRemoteState::castNextTask(DlnaDevicePtr device, QList<CastCandidate> candidates, QString title)
+{
+    QPointer<CastRemoteState> self(this);
+    const CastStart fromTheStart;
+    QString error;
+    try {
+        co_await cast(device, candidates, title, fromTheStart);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (self && !error.isEmpty()) {
+        qCWarning(lcCast).noquote() << "dlna cast of the next episode failed:" << error;
+        showPrimaryToast(QStringLiteral("Casting ended: \"%1\"").arg(error));
+    }
+}
+
+void CastRemoteState::drop(bool handBack)
+{
     if (!active())
         return;
+    handBack = handBack && m_proven;
+    const double at = position();
     ++m_session;
     m_pollTimer.stop();
     m_device.reset();
+    m_relay.reset();
     m_status = {};
+    m_offsetMs = 0;
     m_stall.reset();
     emit activeChanged();
     emit statusChanged();
+    if (handBack)
+        emit handedBack(at);
 }
 
 void CastRemoteState::end(const QString &error)
@@ -75,9 +175,52 @@ QCoro::Task<> CastRemoteState::poll(quint64 session)
 
 void CastRemoteState::applyStatus(const TransportStatus &status)
 {
+    const TransportStatus before = m_status;
     m_status = status;
     m_stall.update(status.state, status.position, now());
+    // The end of the stream: stopped by itself after playing to within seconds of its end.
+    if (m_proven && status.state == QLatin1String("STOPPED") && before.state == QLatin1String("PLAYING")
+        && before.duration > 0 && before.position >= before.duration - 5000) {
+        m_status.position = before.duration;
+        m_status.duration = before.duration;
+        m_ended = true;
+    }
+    watchStart(status);
     emit statusChanged();
+    if (m_ended && before.state == QLatin1String("PLAYING"))
+        emit streamEnded();
+}
+
+void CastRemoteState::watchStart(const TransportStatus &status)
+{
+    if (m_proven)
+        return;
+    if (status.state == QLatin1String("PLAYING") && status.position >= 0) {
+        if (m_pendingSeekMs > 0) {
+            // A stream sent as it is starts at 0: it moves to the cast's start once it plays.
+            const qint64 target = std::exchange(m_pendingSeekMs, 0);
+            m_status.position = target;
+            m_stall.reset();
+            spawn(send(QStringLiteral("Seek"), m_session));
+            return;
+        }
+        if (m_firstPlayingPosition < 0)
+            m_firstPlayingPosition = status.position;
+        else if (status.position > m_firstPlayingPosition)
+            m_proven = true;
+        if (m_proven) {
+            m_gaveUp = false;  // late, but playing: the notice goes
+            return;
+        }
+    }
+    if (m_gaveUp || now() - m_sentAt < m_startLimit)
+        return;
+    if (untried().isEmpty()) {
+        m_gaveUp = true;
+        return;
+    }
+    qCInfo(lcCast).noquote() << "dlna device did not play" << m_sent.mime << "in time; trying the next";
+    spawn(sendNext(m_session));
 }
 
 void CastRemoteState::togglePlay()
@@ -136,23 +279,27 @@ QCoro::Task<> CastRemoteState::send(QString action, quint64 session)
 
 void CastRemoteState::castAnother()
 {
-    const QList<CastCandidate> left = untried();
-    if (!active() || left.isEmpty())
+    if (!active() || untried().isEmpty())
         return;
     m_status.state = QStringLiteral("TRANSITIONING");
     m_stall.reset();
+    m_gaveUp = false;
     emit statusChanged();
-    spawn(sendAnother(left, m_session));
+    spawn(sendNext(m_session));
 }
 
-QCoro::Task<> CastRemoteState::sendAnother(QList<CastCandidate> untried, quint64 session)
+QCoro::Task<> CastRemoteState::sendNext(quint64 session)
 {
     QPointer<CastRemoteState> self(this);
     const DlnaDevicePtr device = m_device;
+    const CastSending next = untried().first();
+    // Counted as tried at once: a poll meanwhile does not send it twice.
+    m_tried.append(next);
+    m_sentAt = now();
     std::optional<CastResult> result;
     QString error;
     try {
-        result = co_await castStream(device, untried, m_title);
+        result = co_await sendPlanned(device, next);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
@@ -162,25 +309,22 @@ QCoro::Task<> CastRemoteState::sendAnother(QList<CastCandidate> untried, quint64
         end(error);
         co_return;
     }
-    const QList<QString> tried = m_tried + QList<QString>{result->choice.stream.url};
-    begin(device, m_candidates, *result, m_title);
-    m_tried = tried;
-    emit statusChanged();
+    started(device, *result);
 }
 
-QList<CastCandidate> CastRemoteState::untried() const
+QList<CastSending> CastRemoteState::untried() const
 {
-    QList<CastCandidate> out;
-    for (const CastCandidate &candidate : m_candidates) {
-        if (!m_tried.contains(candidate.url))
-            out.append(candidate);
+    QList<CastSending> out;
+    for (const CastSending &sending : m_plan) {
+        if (!m_tried.contains(sending))
+            out.append(sending);
     }
     return out;
 }
 
 QString CastRemoteState::notice() const
 {
-    return stalled() ? QStringLiteral("The device accepted the video but is not playing it") : QString();
+    return stalled() || m_gaveUp ? QStringLiteral("The device accepted the video but is not playing it") : QString();
 }
 
 void CastRemoteState::setTimes(std::chrono::milliseconds poll, std::chrono::milliseconds stall)

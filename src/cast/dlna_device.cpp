@@ -59,11 +59,11 @@ bool isCastSupported(const QString &subtitle)
            || text.contains(QLatin1String("mediaserver"));
 }
 
-QCoro::Task<QString> DlnaDevice::setTransportUri(QString url, QString title, QString mime) const
+QCoro::Task<QString> DlnaDevice::setTransportUri(QString url, QString title, QString mime, QString subtitleUrl) const
 {
     if (!isWebAddress(url))
         throw KetraError(QStringLiteral("Only http and https streams can be cast"));
-    QString answer = co_await transport(QStringLiteral("SetAVTransportURI"), Soap::setAVTransportUri(url, title, mime));
+    QString answer = co_await transport(QStringLiteral("SetAVTransportURI"), Soap::setAVTransportUri(url, title, mime, subtitleUrl));
     co_return answer;
 }
 

@@ -47,9 +47,10 @@ public:
     /// True when the subtitle names a renderer, a transport or a media server.
     [[nodiscard]] bool isSupported() const;
 
-    /// SetAVTransportURI with `url` and a video item titled `title` of type `mime`; answers the
-    /// device's answer text.
-    [[nodiscard]] QCoro::Task<QString> setTransportUri(QString url, QString title, QString mime) const;
+    /// SetAVTransportURI with `url` and a video item titled `title` of type `mime` (with its
+    /// side-car subtitle at `subtitleUrl`, when given); answers the device's answer text.
+    [[nodiscard]] QCoro::Task<QString> setTransportUri(QString url, QString title, QString mime,
+                                                       QString subtitleUrl = {}) const;
     /// Play at normal speed; answers the device's answer text.
     [[nodiscard]] QCoro::Task<QString> play() const;
     [[nodiscard]] QCoro::Task<QString> pause() const;

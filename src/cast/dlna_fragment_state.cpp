@@ -101,6 +101,7 @@ void DlnaFragmentState::tapDevice(int row)
     m_model->setSelected(device->baseAddress());
     setCasting(true);
     spawn(cast(device, m_session));
+    emit deviceChosen();
 }
 
 QCoro::Task<> DlnaFragmentState::cast(DlnaDevicePtr device, quint64 session)
@@ -109,10 +110,14 @@ QCoro::Task<> DlnaFragmentState::cast(DlnaDevicePtr device, quint64 session)
     QPointer<CastRemoteState> remote = m_remote;
     const QList<CastCandidate> candidates = castCandidates({m_videoUrl, m_videoType}, m_candidates);
     const QString title = m_title;
+    const CastStart start{qint64(m_startPosition * 1000), {}};
     std::optional<CastResult> result;
     QString error;
     try {
-        result = co_await castStream(device, candidates, title);
+        if (remote)
+            result = co_await remote->cast(device, candidates, title, start);
+        else
+            result = co_await castStream(device, candidates, title);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
@@ -120,8 +125,6 @@ QCoro::Task<> DlnaFragmentState::cast(DlnaDevicePtr device, quint64 session)
     const bool current = self && session == m_session;
     if (result) {
         showPrimaryToast(result->answer);
-        if (remote)
-            remote->begin(device, candidates, *result, title);
     } else {
         showPrimaryToast(error);
         if (current)
@@ -168,6 +171,14 @@ void DlnaFragmentState::setRemote(CastRemoteState *remote)
         return;
     m_remote = remote;
     emit remoteChanged();
+}
+
+void DlnaFragmentState::setStartPosition(double seconds)
+{
+    if (seconds == m_startPosition)
+        return;
+    m_startPosition = seconds;
+    emit startPositionChanged();
 }
 
 void DlnaFragmentState::setTitle(const QString &title)

@@ -27,6 +27,8 @@ class DlnaFragmentState : public QObject
     Q_PROPERTY(QString videoType READ videoType WRITE setVideoType NOTIFY videoUrlChanged)
     /// The remote control a successful cast is handed to; none: the cast is only started.
     Q_PROPERTY(CastRemoteState *remote READ remote WRITE setRemote NOTIFY remoteChanged)
+    /// Where the local player stands, in seconds: the cast starts there.
+    Q_PROPERTY(double startPosition READ startPosition WRITE setStartPosition NOTIFY startPositionChanged)
     /// The episode's title, sent in the item's metadata.
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
     /// The header shows the progress ring instead of the refresh button.
@@ -64,6 +66,8 @@ public:
     void setCandidates(const QVariantList &candidates);
     [[nodiscard]] CastRemoteState *remote() const { return m_remote; }
     void setRemote(CastRemoteState *remote);
+    [[nodiscard]] double startPosition() const { return m_startPosition; }
+    void setStartPosition(double seconds);
     [[nodiscard]] QString title() const { return m_title; }
     void setTitle(const QString &title);
     [[nodiscard]] bool searching() const { return m_searching; }
@@ -79,6 +83,9 @@ signals:
     void candidatesChanged();
     void remoteChanged();
     void titleChanged();
+    void startPositionChanged();
+    /// A device was chosen: the dialog closes and the remote bar takes over.
+    void deviceChosen();
     void searchingChanged();
     void castingChanged();
 
@@ -95,6 +102,7 @@ private:
     QVariantList m_candidates;
     QPointer<CastRemoteState> m_remote;
     QString m_title;
+    double m_startPosition = 0;
     bool m_searching = true;
     bool m_casting = false;
     DlnaDeviceListModel *m_model;

@@ -26,24 +26,38 @@ QString Soap::protocolInfo(const QString &mime)
     return QStringLiteral("http-get:*:%1:*").arg(mime.isEmpty() ? QStringLiteral("*") : mime);
 }
 
-QString Soap::videoMetadata(const QString &url, const QString &title, const QString &mime)
+QString Soap::videoMetadata(const QString &url, const QString &title, const QString &mime, const QString &subtitleUrl)
 {
+    // Samsung's caption elements and a second res of type text/srt: the two ways renderers
+    // find a side-car subtitle.
+    const QString subtitle = subtitleUrl.toHtmlEscaped();
+    const QString captions = subtitleUrl.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("<sec:CaptionInfoEx sec:type=\"srt\">%1</sec:CaptionInfoEx>"
+                                                  "<sec:CaptionInfo sec:type=\"srt\">%1</sec:CaptionInfo>")
+                                       .arg(subtitle);
+    const QString subtitleRes = subtitleUrl.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral("<res protocolInfo=\"http-get:*:text/srt:*\">%1</res>").arg(subtitle);
     return QStringLiteral("<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
                           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
-                          "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">"
+                          "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\"%4>"
                           "<item id=\"0\" parentID=\"-1\" restricted=\"1\">"
                           "<dc:title>%1</dc:title>"
                           "<upnp:class>object.item.videoItem</upnp:class>"
-                          "<res protocolInfo=\"%2\">%3</res>"
+                          "<res protocolInfo=\"%2\">%3</res>%5%6"
                           "</item></DIDL-Lite>")
-        .arg(title.toHtmlEscaped(), protocolInfo(mime).toHtmlEscaped(), url.toHtmlEscaped());
+        .arg(title.toHtmlEscaped(), protocolInfo(mime).toHtmlEscaped(), url.toHtmlEscaped(),
+             subtitleUrl.isEmpty() ? QString() : QStringLiteral(" xmlns:sec=\"http://www.sec.co.kr/\""), subtitleRes,
+             captions);
 }
 
-Soap::Arguments Soap::setAVTransportUri(const QString &url, const QString &title, const QString &mime)
+Soap::Arguments Soap::setAVTransportUri(const QString &url, const QString &title, const QString &mime,
+                                        const QString &subtitleUrl)
 {
     return {{QStringLiteral("InstanceID"), QStringLiteral("0")},
             {QStringLiteral("CurrentURI"), url},
-            {QStringLiteral("CurrentURIMetaData"), videoMetadata(url, title, mime)}};
+            {QStringLiteral("CurrentURIMetaData"), videoMetadata(url, title, mime, subtitleUrl)}};
 }
 
 Soap::Arguments Soap::play()

@@ -17,13 +17,16 @@ using Arguments = QList<std::pair<QString, QString>>;
 [[nodiscard]] QByteArray actionHeader(const QString &serviceType, const QString &action);
 
 /// DIDL-Lite metadata of one video item at `url`: its title, class object.item.videoItem and
-/// a res with the protocolInfo of `mime`.
-[[nodiscard]] QString videoMetadata(const QString &url, const QString &title, const QString &mime);
+/// a res with the protocolInfo of `mime`; with `subtitleUrl`, an SRT side-car named by a res
+/// of its own and by sec:CaptionInfoEx.
+[[nodiscard]] QString videoMetadata(const QString &url, const QString &title, const QString &mime,
+                                    const QString &subtitleUrl = {});
 /// The protocolInfo of a stream of type `mime` sent over HTTP ("*" for an unknown type).
 [[nodiscard]] QString protocolInfo(const QString &mime);
 
 /// The arguments of SetAVTransportURI for instance 0.
-[[nodiscard]] Arguments setAVTransportUri(const QString &url, const QString &title, const QString &mime);
+[[nodiscard]] Arguments setAVTransportUri(const QString &url, const QString &title, const QString &mime,
+                                          const QString &subtitleUrl = {});
 /// The arguments of Play for instance 0 at normal speed.
 [[nodiscard]] Arguments play();
 /// The arguments of an action that names only instance 0 (Pause, Stop, GetPositionInfo, ...).

@@ -1,6 +1,7 @@
 #include "cast/stream_choice.h"
 #include "core/web_address.h"
 
+#include <QDir>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -39,6 +40,11 @@ QString canonicalMime(const QString &mime)
     const QString m = mime.trimmed().toLower();
     if (m == QLatin1String("application/x-mpegurl"))
         return kHlsMime;
+    // MPEG-TS and Matroska go by several names too (GStreamer says "video/mpegts").
+    if (m == QLatin1String("video/mpegts") || m == QLatin1String("video/vnd.dlna.mpeg-tts"))
+        return QStringLiteral("video/mp2t");
+    if (m == QLatin1String("video/x-mkv"))
+        return QStringLiteral("video/x-matroska");
     return m == QLatin1String("video/quicktime") ? QStringLiteral("video/mp4") : m;
 }
 }
@@ -81,14 +87,16 @@ std::optional<QString> sinkMatch(const QStringList &sink, const QString &mime)
 
 QList<CastCandidate> castCandidates(const CastCandidate &current, const QVariantList &others)
 {
+    // A local file goes only through the relay, which serves that file alone.
+    const auto castable = [](const QString &url) { return isWebAddress(url) || QDir::isAbsolutePath(url); };
     QList<CastCandidate> out;
-    if (isWebAddress(current.url))
+    if (castable(current.url))
         out.append(current);
     for (const QVariant &value : others) {
         const QVariantMap map = value.toMap();
         const CastCandidate candidate{map.value(QStringLiteral("url")).toString(),
                                       map.value(QStringLiteral("type")).toString()};
-        if (!isWebAddress(candidate.url) || candidate.url == current.url)
+        if (!castable(candidate.url) || candidate.url == current.url)
             continue;
         if (std::none_of(out.cbegin(), out.cend(), [&](const CastCandidate &c) { return c.url == candidate.url; }))
             out.append(candidate);

@@ -33,7 +33,7 @@ struct StreamChoice {
 [[nodiscard]] std::optional<QString> sinkMatch(const QStringList &sink, const QString &mime);
 
 /// The candidates of a cast: `current` first, then each QML candidate ({url, type}) of another
-/// address, in order; addresses that are not http or https are left out.
+/// address, in order; addresses that are neither http(s) nor an absolute local path are left out.
 [[nodiscard]] QList<CastCandidate> castCandidates(const CastCandidate &current, const QVariantList &others);
 
 /// The first candidate the Sink list takes, `candidates`' first one preferred; without a Sink

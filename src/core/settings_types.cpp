@@ -25,6 +25,7 @@ const Expected kExpected[] = {
     {"catalogueCacheMaxAgeHours", Kind::Number}, {"libraryFolders", Kind::TextList}, {"firebase", Kind::Object},
     {"dlnaSearchTargets", Kind::TextList}, {"dlnaMulticast", Kind::Flag},      {"hardwareDecoding", Kind::Flag},
     {"skipTimesUrl", Kind::Text},        {"skipChapterWords", Kind::Object},
+    {"castRelayPort", Kind::Number},
 };
 
 bool isTextList(const QJsonValue &value)

@@ -7,6 +7,8 @@
 #include "playback/stream_rules.h"
 #include "playback/stream_slot.h"
 
+#include <QDir>
+
 CastOffer::CastOffer(EpisodeChooser *chooser, StreamSlot *slot, QObject *parent)
     : QObject(parent)
     , m_chooser(chooser)
@@ -20,6 +22,18 @@ QString CastOffer::address() const
     return source && isWebAddress(source->file) ? source->file : QString();
 }
 
+// A local path in the episode's sources comes only from the library's own scan.
+static bool castable(const QString &file)
+{
+    return isWebAddress(file) || QDir::isAbsolutePath(file);
+}
+
+QString CastOffer::castAddress() const
+{
+    const std::optional<Stream> &source = m_chooser->currentSource();
+    return source && castable(source->file) ? source->file : QString();
+}
+
 QString CastOffer::type() const
 {
     return m_chooser->currentSource() ? m_chooser->currentSource()->type : QString();
@@ -29,7 +43,7 @@ QVariantList CastOffer::candidates() const
 {
     QVariantList out;
     for (const Stream &stream : m_chooser->sources().value_or(QList<Stream>())) {
-        if (isWebAddress(stream.file))
+        if (castable(stream.file))
             out.append(QVariantMap{{QStringLiteral("url"), stream.file}, {QStringLiteral("type"), stream.type}});
     }
     return out;

@@ -148,8 +148,10 @@ private slots:
         QVERIFY(!state->player()->hasError());
         QVERIFY(TestEnv::waitFor([&] { return state->player()->position() > 0; }));
         QCOMPARE(externalTracks(state->player(), "sub"), QStringList{"[Lanternfish] " + demo[0].romaji + " - 01 [720p].ass"});
-        // A local path goes to neither a renderer nor the web player page.
+        // A local path goes to neither a renderer directly nor the web player page; a cast offers
+        // it to the relay, which alone serves it.
         QCOMPARE(state->cast()->address(), QString());
+        QCOMPARE(QFileInfo(state->cast()->castAddress()).canonicalFilePath(), state->player()->url());
         QVERIFY(!state->cast()->webPlayerAddress().contains(dir.path().toUtf8().toPercentEncoding()));
         QVERIFY(!state->cast()->webPlayerAddress().contains(dir.path()));
         // Nor is "Playing On Web" offered for it: the page would get no source.

@@ -10,6 +10,8 @@
 #include "support/test_env.h"
 #include "support/test_main.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QQmlApplicationEngine>
@@ -64,7 +66,13 @@ const QByteArray kBarWindow =
     "    property alias sheet: sheet\n"
     "    property alias bar: bar\n"
     "    property alias player: player\n"
-    "    QtObject { id: player; property bool muted: false }\n"
+    "    QtObject {\n"
+    "        id: player\n"
+    "        property bool muted: false\n"
+    "        property bool paused: false\n"
+    "        property real position: 7\n"
+    "        function seekTo(seconds) { position = seconds }\n"
+    "    }\n"
     "    Text { x: 24; y: 24; text: \"Player\"; font.pixelSize: 28; color: Theme.text }\n"
     "    CastRemoteBar {\n"
     "        id: bar\n"
@@ -171,7 +179,19 @@ private slots:
         QVERIFY(row);
         click(window, row);
         QVERIFY(TestEnv::waitFor([&] { return renderer.requestsOf(QStringLiteral("Play")).size() == 1; }));
-        QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("dlnaSelectedMark")).size() == 1; }));
+        // Choosing a device closes the dialog (the remote bar below takes over), with the row marked.
+        QVERIFY(TestEnv::waitFor([&] { return !sheet->property("visible").toBool(); }));
+        const auto marked = [&] {
+            for (int r = 0; r < state->devices()->rowCount(); ++r) {
+                if (state->devices()->data(state->devices()->index(r), DlnaDeviceListModel::SelectedRole).toBool())
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(TestEnv::waitFor(marked));
+        QMetaObject::invokeMethod(sheet, "open");
+        QVERIFY(TestEnv::waitFor([&] { return sheet->property("opened").toBool(); }));
+        QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("dlnaDeviceRow")).size() == 2; }));
 
         QVERIFY(Screenshots::saveWindow(window, QStringLiteral("dlna-dialog")));
 
@@ -211,7 +231,7 @@ private slots:
         DlnaFragmentState::cacheDeviceList() = DeviceMap{};  // only this case's device
         FakeRenderer::Options options;
         options.friendlyName = QStringLiteral("Living Room TV");
-        options.advancing = false;  // it takes the DASH manifest and stands still, as the real one did
+        options.advancing = false;  // it takes the MP4 and stands still
         FakeRenderer renderer(options);
         QJsonObject settings = TestEnv::settingsFor(QStringLiteral("http://127.0.0.1:1"));
         settings.insert(QStringLiteral("dlnaSearchTargets"), QJsonArray{renderer.searchTarget()});
@@ -237,19 +257,24 @@ private slots:
         state->tapDevice(0);
         QVERIFY(TestEnv::waitFor([&] { return bar->isVisible(); }));
         state->close();
-        QCOMPARE(renderer.currentUri(), QStringLiteral("http://127.0.0.1:8947/media/dash/manifest.mpd"));
+        // Progressive before manifests: the MP4 goes first, as it is.
+        QCOMPARE(renderer.currentUri(), QStringLiteral("http://127.0.0.1:8947/media/demo.mp4"));
         QCOMPARE(visibleNamed(window, QStringLiteral("castDeviceName")).first()->property("text").toString(),
                  QStringLiteral("Living Room TV"));
         QVERIFY(player->property("muted").toBool());
+        QVERIFY(player->property("paused").toBool());  // one place of playback
 
         // Standing still while PLAYING: the notice and the offer of another stream.
         QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("castNotice")).size() == 1; }));
         QCOMPARE(visibleNamed(window, QStringLiteral("castNotice")).first()->property("text").toString(),
                  QStringLiteral("The device accepted the video but is not playing it"));
         QVERIFY(Screenshots::saveWindow(window, QStringLiteral("cast-bar-stalled-light")));
+        QVERIFY(Screenshots::saveBothThemes(window, QStringLiteral("cast-bar-notice")));
         renderer.setAdvancing(true);
         click(window, visibleNamed(window, QStringLiteral("castAnother")).first());
-        QVERIFY(TestEnv::waitFor([&] { return renderer.currentUri() == QLatin1String("http://127.0.0.1:8947/media/demo.mp4"); }));
+        // Next in the plan: the HLS stream remuxed to MPEG-TS by the relay.
+        QVERIFY(TestEnv::waitFor([&] { return renderer.currentUri().endsWith(QLatin1String("/media.ts")); }));
+        QVERIFY(renderer.currentUri().startsWith(QLatin1String("http://127.0.0.1:")));
         QVERIFY(TestEnv::waitFor([&] { return visibleNamed(window, QStringLiteral("castNotice")).isEmpty(); }));
         QVERIFY(TestEnv::waitFor([&] { return remote->position() >= 3; }));
         QVERIFY(Screenshots::saveBothThemes(window, QStringLiteral("cast-bar-playing")));
@@ -260,6 +285,63 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return !bar->isVisible(); }));
         QCOMPARE(renderer.transportState(), QStringLiteral("STOPPED"));
         QVERIFY(!player->property("muted").toBool());  // the local player speaks again
+        // ... and goes on from where the device was.
+        QVERIFY(TestEnv::waitFor([&] { return !player->property("paused").toBool(); }));
+        QVERIFY(player->property("position").toDouble() >= 3);
+        delete window;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    // A library file goes to the renderer through the relay, as it is; the bar follows it.
+    void remoteBarCastsALocalFile()
+    {
+        DlnaFragmentState::cacheDeviceList() = DeviceMap{};
+        FakeRenderer::Options options;
+        options.friendlyName = QStringLiteral("Living Room TV");
+        options.strict = true;  // it fetches what it is sent and plays only types it lists
+        FakeRenderer renderer(options);
+        QJsonObject settings = TestEnv::settingsFor(QStringLiteral("http://127.0.0.1:1"));
+        settings.insert(QStringLiteral("dlnaSearchTargets"), QJsonArray{renderer.searchTarget()});
+        AppConfig::set(settings);
+        const QString file = QStringLiteral(KETRA_DEMO_MEDIA_DIR "/library/Majo no Neko wa Nemuranai (2018)/01.mkv");
+        QVERIFY(QFileInfo::exists(file));
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.loadData(QByteArray(kBarWindow).replace("http://127.0.0.1:8947/media/hls/index.m3u8", file.toUtf8())
+                            .replace("videoType: \"hls\"", "videoType: \"\"")
+                            .replace("candidates: [", "candidates: []\n        property var unused: ["));
+        QVERIFY(!engine.rootObjects().isEmpty());
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *sheet = window->property("sheet").value<QObject *>();
+        auto *state = sheet->property("fragmentState").value<DlnaFragmentState *>();
+        auto *bar = window->property("bar").value<QQuickItem *>();
+        auto *player = window->property("player").value<QObject *>();
+        auto *remote = bar->property("remote").value<CastRemoteState *>();
+        QVERIFY(state && bar && player && remote);
+        remote->setTimes(std::chrono::milliseconds(100), std::chrono::milliseconds(10000));
+
+        state->init();
+        QVERIFY(TestEnv::waitFor([&] { return state->devices()->rowCount() == 1; }));
+        state->tapDevice(0);
+        QVERIFY(TestEnv::waitFor([&] { return remote->playing() && remote->position() >= 2; }));
+        state->close();
+        QCOMPARE(remote->sending().via, CastSending::Via::RelayFile);
+        const FakeRenderer::MediaFetch fetch = renderer.mediaFetches().value(0);
+        QCOMPARE(fetch.status, 200);
+        QCOMPARE(fetch.contentType, QByteArray("video/x-matroska"));
+        QVERIFY(fetch.url.path().endsWith(QLatin1String("/media.mkv")));
+        QVERIFY(!fetch.url.toString().contains(QLatin1String("Majo")));  // the path stays here
+        QVERIFY(player->property("paused").toBool());
+        QCOMPARE(visibleNamed(window, QStringLiteral("castNotice")).size(), 0);
+        QVERIFY(Screenshots::saveBothThemes(window, QStringLiteral("cast-bar-local-file")));
+
+        click(window, visibleNamed(window, QStringLiteral("castStop")).first());
+        QVERIFY(TestEnv::waitFor([&] { return !bar->isVisible(); }));
+        QVERIFY(TestEnv::waitFor([&] { return !player->property("paused").toBool(); }));
+        QVERIFY(player->property("position").toDouble() >= 2);
         delete window;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();

@@ -4,7 +4,10 @@
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QNetworkAccessManager>
 #include <QNetworkDatagram>
+#include <QNetworkReply>
+#include "cast/stream_choice.h"
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -149,6 +152,48 @@ FakeRenderer::FakeRenderer(Options options)
 
 FakeRenderer::~FakeRenderer() = default;
 
+QString FakeRenderer::sink() const
+{
+    if (!m_options.strict)
+        return m_options.sink;
+    QStringList entries = sinkProtocols(m_options.sink);
+    entries.removeIf([](const QString &entry) {
+        const QString lower = entry.toLower();
+        return lower.contains(QLatin1String("mpegurl")) || lower.contains(QLatin1String("dash+xml"));
+    });
+    return entries.join(u',');
+}
+
+// Reads the answer's head and first bytes, then lets the address go, as a renderer probing
+// what it was given.
+void FakeRenderer::fetchMedia(const QString &uri)
+{
+    if (!m_network)
+        m_network = std::make_unique<QNetworkAccessManager>();
+    m_playable = false;
+    const qsizetype index = m_fetches.size();
+    m_fetches.append(MediaFetch{QUrl(uri), 0, {}, {}});
+    QNetworkReply *reply = m_network->get(QNetworkRequest(QUrl(uri)));
+    const auto settle = [this, reply, index, uri] {
+        MediaFetch &fetch = m_fetches[index];
+        fetch.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        fetch.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        fetch.firstBytes += reply->readAll();
+        const bool ok = fetch.status == 200 || fetch.status == 206;
+        const bool listed = sinkMatch(sinkProtocols(sink()), QString::fromLatin1(fetch.contentType)).has_value();
+        if (uri == m_uri)
+            m_playable = ok && listed && !fetch.firstBytes.isEmpty();
+        if (!fetch.firstBytes.isEmpty() || reply->isFinished()) {
+            reply->disconnect();
+            if (!reply->isFinished())
+                reply->abort();
+            reply->deleteLater();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, settle);
+    QObject::connect(reply, &QNetworkReply::finished, reply, settle);
+}
+
 QString FakeRenderer::searchTarget() const
 {
     return QStringLiteral("127.0.0.1:%1").arg(m_udp.localPort());
@@ -257,6 +302,8 @@ QByteArray FakeRenderer::successBody(const QString &action, const QByteArray &re
     QByteArray body = DlnaSamples::answerBody(answerFiles().value(action, QStringLiteral("13-Play.txt")));
     if (action == QLatin1String("SetAVTransportURI")) {
         m_uri = DlnaSamples::elementText(requestBody, QStringLiteral("CurrentURI"));
+        if (m_options.strict)
+            fetchMedia(m_uri);
         // As the recorded device: a new address while playing is taken but never starts.
         m_wedged = m_state == QLatin1String("PLAYING");
         if (!m_wedged)
@@ -273,14 +320,16 @@ QByteArray FakeRenderer::successBody(const QString &action, const QByteArray &re
     } else if (action == QLatin1String("Seek")) {
         m_position = secondsOf(DlnaSamples::elementText(requestBody, QStringLiteral("Target")));
     } else if (action == QLatin1String("GetTransportInfo")) {
+        if (m_options.endsAt > 0 && m_state == QLatin1String("PLAYING") && m_position >= m_options.endsAt)
+            m_state = QStringLiteral("STOPPED");
         body = withElement(body, QStringLiteral("CurrentTransportState"), m_state);
     } else if (action == QLatin1String("GetPositionInfo")) {
         body = withElement(body, QStringLiteral("RelTime"), upnpTime(m_position));
         body = withElement(body, QStringLiteral("TrackURI"), m_uri);
-        if (m_options.advancing && !m_wedged && m_state == QLatin1String("PLAYING"))
+        if (m_options.advancing && !m_wedged && m_state == QLatin1String("PLAYING") && m_playable)
             ++m_position;
     } else if (action == QLatin1String("GetProtocolInfo")) {
-        body = withElement(body, QStringLiteral("Sink"), m_options.sink);
+        body = withElement(body, QStringLiteral("Sink"), sink());
     }
     return body;
 }

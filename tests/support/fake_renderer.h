@@ -51,6 +51,20 @@ public:
         QString sink = DlnaSamples::recordedSink();
         /// Each GetPositionInfo while PLAYING moves the position on by a second.
         bool advancing = true;
+        /// As a real renderer: it fetches the address it is given and plays (its position
+        /// moves) only when the answer's Content-Type is one its Sink list names; its Sink list
+        /// names no manifest (HLS, DASH).
+        bool strict = false;
+        /// Playing reaches the end at this position (seconds) and stops by itself; 0: never.
+        qint64 endsAt = 0;
+    };
+
+    /// One fetch of a media address by a strict renderer.
+    struct MediaFetch {
+        QUrl url;
+        int status = 0;
+        QByteArray contentType;
+        QByteArray firstBytes;
     };
 
     struct SoapRequest {
@@ -83,6 +97,13 @@ public:
     /// The requests of one action, in order.
     [[nodiscard]] QList<SoapRequest> requestsOf(const QString &action) const;
 
+    /// The media fetches of a strict renderer, in order; one per address it was given.
+    [[nodiscard]] const QList<MediaFetch> &mediaFetches() const { return m_fetches; }
+    /// The address being played is one it can play (strict: its fetch answered a listed type).
+    [[nodiscard]] bool playable() const { return m_playable; }
+    /// The Sink list it answers.
+    [[nodiscard]] QString sink() const;
+
     /// Every M-SEARCH datagram received.
     [[nodiscard]] const QList<QByteArray> &searches() const { return m_searches; }
     [[nodiscard]] int descriptionFetches() const { return m_descriptionFetches; }
@@ -92,6 +113,7 @@ private:
     void answerSearches();
     void handleHttp(const class QHttpServerRequest &request, QHttpServerResponder &&responder);
     void answerSoap(const SoapRequest &request, QHttpServerResponder &&responder);
+    void fetchMedia(const QString &uri);
     [[nodiscard]] QByteArray successBody(const QString &action, const QByteArray &requestBody);
 
     Options m_options;
@@ -105,6 +127,9 @@ private:
     qint64 m_position = 0;
     QString m_uri;
     bool m_wedged = false;  ///< given a new address while playing, without a Stop between
+    bool m_playable = true;
+    QList<MediaFetch> m_fetches;
+    std::unique_ptr<class QNetworkAccessManager> m_network;
     /// Requests left unanswered in Silent mode.
     std::vector<std::unique_ptr<QHttpServerResponder>> m_held;
 };

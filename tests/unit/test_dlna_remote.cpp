@@ -107,17 +107,21 @@ private slots:
         const QString hls = QStringLiteral("http-get:*:application/vnd.apple.mpegurl:*");
         QTest::newRow("current type listed") << hls << kDemo << kHls.url << "application/vnd.apple.mpegurl" << true;
         QTest::newRow("HLS's other spelling, named as listed")
-            << "http-get:*:video/mp4:*,http-get:*:application/x-mpegURL:*" << kDemo << kHls.url
+            << "http-get:*:video/mp4:*,http-get:*:application/x-mpegURL:*" << QList<CastCandidate>{kHls, kDash} << kHls.url
             << "application/x-mpegURL" << true;
         QTest::newRow("only DASH") << "http-get:*:application/dash+xml:*" << kDemo << kDash.url
                                    << "application/dash+xml" << true;
         QTest::newRow("only MP4, spaces and case") << " http-get:*:VIDEO/MP4:* , http-get:*:audio/mpeg:*" << kDemo
                                                    << kMp4.url << "VIDEO/MP4" << true;
-        QTest::newRow("recorded renderer: DASH before MP4 (listed as QuickTime)")
-            << "recorded" << kDemo << kDash.url << "application/dash+xml" << true;
+        QTest::newRow("recorded renderer: MP4 (listed as QuickTime), progressive, before DASH")
+            << "recorded" << kDemo << kMp4.url << "video/mp4" << true;
+        QTest::newRow("recorded renderer without the MP4: DASH, HLS not listed")
+            << "recorded" << QList<CastCandidate>{kHls, kDash} << kDash.url << "application/dash+xml" << true;
         QTest::newRow("recorded renderer, MP4 current stays")
             << "recorded" << QList<CastCandidate>{kMp4, kHls, kDash} << kMp4.url << "video/mp4" << true;
-        QTest::newRow("anything") << "http-get:*:*:*" << kDemo << kHls.url << "application/vnd.apple.mpegurl" << true;
+        QTest::newRow("anything: progressive first") << "http-get:*:*:*" << kDemo << kMp4.url << "video/mp4" << true;
+        QTest::newRow("anything, manifests only: the current")
+            << "http-get:*:*:*" << QList<CastCandidate>{kHls, kDash} << kHls.url << "application/vnd.apple.mpegurl" << true;
         QTest::newRow("none fits: the current one anyway")
             << "http-get:*:audio/mpeg:*,rtsp-rtp-udp:*:video/mp4:*" << kDemo << kHls.url
             << "application/vnd.apple.mpegurl" << false;
@@ -202,7 +206,7 @@ private slots:
             QCOMPARE(renderer->requestsOf(QStringLiteral("SetAVTransportURI")).size(), setUris);
     }
 
-    void candidatesAreWebAddressesOnly_data()
+    void candidatesAreWebAddressesOrLocalPaths_data()
     {
         QTest::addColumn<QString>("current");
         QTest::addColumn<QVariantList>("others");
@@ -214,16 +218,16 @@ private slots:
             << kHls.url << QVariantList{entry(kMp4.url, "mp4"), entry(kHls.url, "hls"), entry(kDash.url, "dash"),
                                         entry(kMp4.url, "mp4")}
             << QStringList{kHls.url, kMp4.url, kDash.url};
-        QTest::newRow("other schemes are left out")
+        QTest::newRow("other schemes are left out; a local path stays (only the relay serves it)")
             << QStringLiteral("file:///home/u/video.mp4")
             << QVariantList{entry(QStringLiteral("javascript:alert(1)")), entry(QStringLiteral("ftp://h/a.mp4")),
                             entry(QStringLiteral("HTTPS://cdn.example/a.m3u8")), entry(QStringLiteral("/local.mp4")),
                             entry(QStringLiteral("http:///no-host.mp4"))}
-            << QStringList{QStringLiteral("HTTPS://cdn.example/a.m3u8")};
+            << QStringList{QStringLiteral("HTTPS://cdn.example/a.m3u8"), QStringLiteral("/local.mp4")};
         QTest::newRow("nothing castable") << QStringLiteral("rtsp://h/a") << QVariantList{} << QStringList{};
     }
 
-    void candidatesAreWebAddressesOnly()
+    void candidatesAreWebAddressesOrLocalPaths()
     {
         QFETCH(QString, current);
         QFETCH(QVariantList, others);
@@ -407,7 +411,7 @@ private slots:
         CastRemoteState remote;
         remote.setTimes(50ms, 400ms);
         startCast(remote, found.device, kDemo);
-        QCOMPARE(renderer.currentUri(), kDash.url);
+        QCOMPARE(renderer.currentUri(), kMp4.url);  // progressive before manifests
         QVERIFY(TestEnv::waitFor([&] { return remote.stalled(); }));
         QCOMPARE(remote.notice(), QStringLiteral("The device accepted the video but is not playing it"));
         QVERIFY(remote.canCastAnother());
@@ -416,9 +420,9 @@ private slots:
         remote.castAnother();
         QVERIFY(!remote.stalled());  // the notice goes at once
         QCOMPARE(remote.notice(), QString());
-        // The untried stream the device lists comes next: the MP4, not the current HLS.
-        QVERIFY(TestEnv::waitFor([&] { return remote.sentType() == QLatin1String("video/mp4") && remote.playing(); }));
-        QCOMPARE(renderer.currentUri(), kMp4.url);
+        // The untried stream the device lists comes next: the DASH, not the current HLS.
+        QVERIFY(TestEnv::waitFor([&] { return remote.sentType() == QLatin1String("application/dash+xml") && remote.playing(); }));
+        QCOMPARE(renderer.currentUri(), kDash.url);
         // The device moves a second per poll: ten polls, 50 ms apart, span more than the 400 ms stall time.
         QVERIFY(TestEnv::waitFor([&] { return remote.position() >= 10; }));
         QVERIFY(!remote.stalled());
@@ -427,7 +431,7 @@ private slots:
         QStringList changes = renderer.actions();
         changes.removeIf([](const QString &a) { return a.startsWith(QLatin1String("Get")); });
         QCOMPARE(changes, (QStringList{"Stop", "SetAVTransportURI", "Play", "Stop", "SetAVTransportURI", "Play"}));
-        QVERIFY(remote.canCastAnother());  // the HLS is still untried
+        QVERIFY(!remote.canCastAnother());  // the HLS the device does not list is never sent as it is
         QCOMPARE(renderer.requestsOf(QStringLiteral("GetProtocolInfo")).size(), 1);
     }
 

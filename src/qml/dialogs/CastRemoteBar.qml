@@ -11,8 +11,10 @@ Rectangle {
     id: bar
     objectName: "castRemoteBar"
 
-    /// The page's local player, muted while casting; may be null.
+    /// The page's local player, muted and paused while casting; may be null.
     property var player: null
+    /// The device played the episode to its end (the page casts the next one).
+    signal castEnded()
     readonly property CastRemoteState remote: CastRemoteState {}
 
     function clock(seconds) {
@@ -32,6 +34,32 @@ Rectangle {
         value: true
         when: bar.remote.active && bar.player !== null
         restoreMode: Binding.RestoreBindingOrValue
+    }
+
+    // One place of playback: the local player waits while the device plays, and takes over
+    // where the device was when the cast ends.
+    Binding {
+        target: bar.player
+        property: "paused"
+        value: true
+        when: bar.remote.active && bar.player !== null
+        restoreMode: Binding.RestoreBindingOrValue
+    }
+    Connections {
+        target: bar.remote
+        // The device's place is the episode's place: saved places and list progress follow it.
+        function onStatusChanged() {
+            if (bar.remote.active && bar.player && bar.remote.playing
+                    && Math.abs(bar.player.position - bar.remote.position) > 2)
+                bar.player.seekTo(bar.remote.position)
+        }
+        function onStreamEnded() { bar.castEnded() }
+        function onHandedBack(seconds) {
+            if (!bar.player)
+                return
+            bar.player.seekTo(seconds)
+            bar.player.paused = false
+        }
     }
 
     Rectangle { width: parent.width; height: 1; color: Theme.divider }

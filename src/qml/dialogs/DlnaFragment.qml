@@ -15,6 +15,8 @@ BottomSheet {
     property var candidates: []
     property CastRemoteState remote: null
     property string title
+    /// Where the local player stands, in seconds: the cast starts there.
+    property real startPosition: 0
     readonly property alias fragmentState: castState
 
     closePolicy: Popup.CloseOnEscape
@@ -31,6 +33,9 @@ BottomSheet {
         candidates: sheet.candidates
         remote: sheet.remote
         title: sheet.title
+        startPosition: sheet.startPosition
+        // The remote bar below shows the cast from here on, its notice included.
+        onDeviceChosen: sheet.close()
     }
 
     Item { width: 1; height: 10 }

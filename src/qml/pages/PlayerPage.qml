@@ -134,8 +134,9 @@ Page {
                 if (!controller.cast.canCast())
                     return
                 const dlna = page.sheet(dlnaSheet)
-                dlna.videoUrl = controller.cast.address
+                dlna.videoUrl = controller.cast.castAddress
                 dlna.videoType = controller.cast.type
+                dlna.startPosition = controller.player ? controller.player.position : 0
                 dlna.candidates = controller.cast.candidates()
                 dlna.remote = castBar.remote
                 dlna.title = controller.profile.title
@@ -164,9 +165,26 @@ Page {
 
         CastRemoteBar {
             id: castBar
+            property string endedAddress: ""
             anchors.bottom: parent.bottom
             width: parent.width
             player: controller.player
+            // At the device's end of an episode the next one is cast, once its stream is known.
+            onCastEnded: {
+                endedAddress = controller.cast.castAddress
+                controller.follower.playNext()
+            }
+            Connections {
+                target: controller.cast
+                function onChanged() {
+                    const next = controller.cast.castAddress
+                    if (castBar.endedAddress === "" || next === "" || next === castBar.endedAddress)
+                        return
+                    castBar.endedAddress = ""
+                    castBar.remote.castNext(next, controller.cast.type, controller.cast.candidates(),
+                                            controller.profile.title)
+                }
+            }
         }
         // While casting, a skip (or its undo) moves the renderer too.
         Connections {
