@@ -13,6 +13,7 @@
 #include "pages/tracker_compare_state.h"
 #include "support/account_test_base.h"
 #include "support/model_rows.h"
+#include "support/test_main.h"
 
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -435,9 +436,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    return execWithKeyring<TestMalAccount>(argc, argv);
-}
+KETRA_TEST_MAIN(TestMalAccount, .keyring = true)
 
 #include "test_mal_account.moc"

@@ -8,6 +8,7 @@
 #include "support/app_window.h"
 #include "support/quick_items.h"
 #include "support/screenshots.h"
+#include "support/test_main.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -150,9 +151,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    return execWithKeyring<TestMalViews>(argc, argv);
-}
+KETRA_TEST_MAIN(TestMalViews, .keyring = true)
 
 #include "test_mal_views.moc"

@@ -9,6 +9,7 @@
 #include "support/local_server.h"
 #include "support/raw_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
@@ -288,12 +289,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestPlayerSkips test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestPlayerSkips)
 
 #include "test_player_skips.moc"

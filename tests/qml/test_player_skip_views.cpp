@@ -3,6 +3,7 @@
 #include "support/player_screen.h"
 #include "support/screenshots.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -70,16 +71,10 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    TestEnv::useDisplayGraphics();
-    QGuiApplication app(argc, argv);
+KETRA_TEST_MAIN(TestPlayerSkipViews, .displayGraphics = true, .afterApp = [] {
     QQuickStyle::setStyle(QStringLiteral("Basic"));  // as the application sets it
     // Mesa unloads its software driver when the last GL context goes (see test_player_overlays).
     dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
-    TestPlayerSkipViews test;
-    return QTest::qExec(&test, argc, argv);
-}
+})
 
 #include "test_player_skip_views.moc"

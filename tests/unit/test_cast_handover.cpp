@@ -9,6 +9,7 @@
 #include "support/fake_renderer.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -198,12 +199,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QCoreApplication app(argc, argv);
-    TestCastHandover test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestCastHandover, .coreOnly = true)
 
 #include "test_cast_handover.moc"

@@ -4,6 +4,7 @@
 #include "cast/subtitle_sidecar.h"
 #include "support/fake_renderer.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -153,12 +154,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QCoreApplication app(argc, argv);
-    TestCastPlan test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestCastPlan, .coreOnly = true)
 
 #include "test_cast_plan.moc"

@@ -4,6 +4,7 @@
 #include "cast/relay_address.h"
 #include "support/raw_client.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -251,12 +252,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QCoreApplication app(argc, argv);
-    TestCastRelay test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestCastRelay, .coreOnly = true)
 
 #include "test_cast_relay.moc"

@@ -3,6 +3,7 @@
 #include "cast/remux.h"
 #include "support/local_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -150,12 +151,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QCoreApplication app(argc, argv);
-    TestCastRemux test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestCastRemux, .coreOnly = true)
 
 #include "test_cast_remux.moc"

@@ -2,6 +2,7 @@
 // there were outboxes read as AniList's, and MyAnimeList's changes across a kill -9.
 #include "account/list_change_queue.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QGuiApplication>
 #include <QSqlDatabase>
@@ -104,12 +105,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestMalOutbox test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestMalOutbox)
 
 #include "test_mal_outbox.moc"

@@ -4,6 +4,7 @@
 #include "support/local_server.h"
 #include "support/services_http.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -261,12 +262,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestServicesMal test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestServicesMal)
 
 #include "test_services_mal.moc"

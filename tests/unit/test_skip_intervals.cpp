@@ -3,6 +3,7 @@
 #include "playback/skip_chapters.h"
 #include "playback/skip_sources.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -180,12 +181,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QGuiApplication app(argc, argv);
-    TestSkipIntervals test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestSkipIntervals)
 
 #include "test_skip_intervals.moc"

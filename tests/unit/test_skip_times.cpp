@@ -5,6 +5,7 @@
 #include "support/local_server.h"
 #include "support/raw_server.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -237,12 +238,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnv::isolate();
-    QCoreApplication app(argc, argv);
-    TestSkipTimes test;
-    return QTest::qExec(&test, argc, argv);
-}
+KETRA_TEST_MAIN(TestSkipTimes, .coreOnly = true)
 
 #include "test_skip_times.moc"
