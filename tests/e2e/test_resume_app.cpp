@@ -152,9 +152,9 @@ private slots:
 
         ContinueWatchingModel model;
         QCOMPARE(model.count(), 1);
-        QCOMPARE(model.get(0).value("mediaId").toString(), key.mediaId);
-        QCOMPARE(model.get(0).value("episodeText").toString(), QStringLiteral("EP 1"));
-        QVERIFY(model.get(0).value("timeLeft").toString().endsWith(u" left"));
+        QCOMPARE(model.at(0).mediaId, key.mediaId);
+        QCOMPARE(model.at(0).episodeText, QStringLiteral("EP 1"));
+        QVERIFY(model.at(0).timeLeft.endsWith(u" left"));
 
         state = HeadlessPlayer::start(title(0));
         QVERIFY(playing(*state));
@@ -211,7 +211,7 @@ private slots:
         state.reset();
         QVERIFY(store->find(next));  // saved as the page closed
         ContinueWatchingModel model;
-        QCOMPARE(model.get(0).value("episodeText").toString(), QStringLiteral("EP 2"));
+        QCOMPARE(model.at(0).episodeText, QStringLiteral("EP 2"));
     }
 
     void killWhilePlayingLosesAtMostFiveSeconds()
