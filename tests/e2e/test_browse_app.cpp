@@ -171,7 +171,7 @@ private slots:
         QObject *router = m_app->engine()->singletonInstance<QObject *>(qmlTypeId("Ketra", 1, 0, "Router"));
         QVERIFY(router);
         bool pushed = false;
-        QMetaObject::invokeMethod(router, "push", Q_RETURN_ARG(bool, pushed), Q_ARG(QString, route), Q_ARG(QVariant, QVariant()));
+        QMetaObject::invokeMethod(router, "push", Q_RETURN_ARG(bool, pushed), Q_ARG(QString, route), Q_ARG(QObject *, nullptr));
         QVERIFY(pushed);
         QVERIFY2(waitForTop(page), qPrintable(top() ? top()->objectName() : QStringLiteral("nothing")));
         QCOMPARE(depth(), 2);
