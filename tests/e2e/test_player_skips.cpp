@@ -142,12 +142,14 @@ private slots:
         QVERIFY(TestEnv::waitFor([&] { return skips->ready() && skips->segments()->rowCount() == 1; }));
         const SkipInterval interval = skips->segments()->intervals().first();
         playFrom(*state, interval.start - 1);
-        QVERIFY(TestEnv::waitFor([&] { return !skips->buttonText().isEmpty(); }, 20000));
-        QCOMPARE(skips->buttonText(), label);
         if (skipped) {
-            QCOMPARE(skips->undoText(), QStringLiteral("Skipped ") + skipKindName(interval.kind));
+            // The skip may leave the interval before a poll sees the button: the undo note stays.
+            const QString note = QStringLiteral("Skipped ") + skipKindName(interval.kind);
+            QVERIFY(TestEnv::waitFor([&] { return skips->undoText() == note; }, 20000));
             QVERIFY(TestEnv::waitFor([&] { return state->player()->position() >= interval.end - 0.2; }, 20000));
         } else {
+            QVERIFY(TestEnv::waitFor([&] { return !skips->buttonText().isEmpty(); }, 20000));
+            QCOMPARE(skips->buttonText(), label);
             QVERIFY(skips->buttonShown());
             QVERIFY(skips->undoText().isEmpty());
             QVERIFY(state->player()->position() < interval.end);
