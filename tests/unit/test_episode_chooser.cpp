@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(*chooser->currentSubtitle(), subtitles.last());
     }
 
-    void aSubtitleThatFailsMarksItsRow()
+    void aSubtitleThatFailsMarksItsEntry()
     {
         const QJsonObject record = release(1, 1);
         QVERIFY(!record.isEmpty());
@@ -151,13 +151,17 @@ private slots:
 
         const std::optional<WebVttFile> file = TestEnv::awaited(chooser->loadSubtitle(missing, [] { return true; }));
         QVERIFY(file && file->cues.isEmpty());
-        QCOMPARE(chooser->failedStep(), int(EpisodeChooser::Subtitles));
-        QVERIFY(!chooser->failure().isEmpty());
-        // Choosing again clears the mark; only a failed step may be repeated.
-        QVERIFY(!chooser->retry(EpisodeChooser::Sources));
-        QVERIFY(chooser->retry(EpisodeChooser::Subtitles));
+        // Only the entry is marked: the row stays a list to pick another subtitle from.
         QCOMPARE(chooser->failedStep(), -1);
-        QVERIFY(chooser->failure().isEmpty());
+        QVERIFY(chooser->failedSubtitles().contains(missing));
+        QVERIFY(!chooser->failure().isEmpty());
+        QVERIFY(!chooser->retry(EpisodeChooser::Subtitles));
+        // A subtitle that loads takes the mark off its entry only.
+        const Subtitle good = chooser->subtitles()->first();
+        const std::optional<WebVttFile> loaded = TestEnv::awaited(chooser->loadSubtitle(good, [] { return true; }));
+        QVERIFY(loaded && loaded->valid);
+        QVERIFY(chooser->failedSubtitles().contains(missing));
+        QVERIFY(!chooser->failedSubtitles().contains(good));
     }
 
     void aTitleWithoutProvidersIsNotFound()
